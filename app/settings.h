@@ -1,0 +1,28 @@
+#ifndef QUILLMERE_APP_SETTINGS_H
+#define QUILLMERE_APP_SETTINGS_H
+
+#include <QString>
+
+// First memory sample and the Windows-folder stand-ins.
+void readSystemInfo();
+
+// Defaults, the interface language from the locale, then the persisted keys.
+void loadSettings();
+
+// The language a locale name selects: the full name, else its language part, else "en".
+QString defaultLanguageFor(const QString &localeName);
+
+// True when the program's catalogue for this language code is embedded.
+bool hasCatalogueFor(const QString &code);
+
+// Large totals are stored as whole units plus a remainder below one unit.
+enum class SplitUnit
+{
+    KiloBytes = 20, // memory freed: units of 2^20 KB
+    Bytes = 30      // files deleted: units of 2^30 bytes
+};
+
+// Adds amount to the split total units/remainder, carrying whole units out of the remainder.
+void addToSplitTotal(quint64 &units, quint64 &remainder, quint64 amount, SplitUnit unit);
+
+#endif

@@ -1,0 +1,116 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The kernel's status files stay open and are re-read from offset 0 on every sample:
+// that costs a few microseconds, where opening them anew would cost several times more.
+class ProcFile
+{
+public:
+    explicit ProcFile(const char *path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    ~ProcFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ProcFile(const ProcFile &) = delete;
+    ProcFile &operator=(const ProcFile &) = delete;
+
+    // Reads the whole file into buffer (NUL-terminated); false on failure.
+    bool read(char *buffer, size_t size)
+    {
+        if (m_fd < 0)
+            return false;
+        size_t used = 0;
+        while (used + 1 < size) {
+            const ssize_t n = ::pread(m_fd, buffer + used, size - 1 - used, static_cast<off_t>(used));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (n == 0)
+                break;
+            used += static_cast<size_t>(n);
+        }
+        buffer[used] = '\0';
+        return used > 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Finds "name:" at the start of a line and reads the number after it (in kB for these files).
+bool field(const char *text, const char *name, quint64 &value)
+{
+    const size_t length = std::strlen(name);
+    for (const char *line = text; line && *line; line = std::strchr(line, '\n')) {
+        if (*line == '\n')
+            ++line;
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+            char *end = nullptr;
+            errno = 0;
+            const unsigned long long number = std::strtoull(line + length + 1, &end, 10);
+            if (end == line + length + 1 || errno != 0)
+                return false;
+            value = number;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool Platform::memoryStatus(MemoryStatus &status)
+{
+    static ProcFile meminfo("/proc/meminfo");
+    static ProcFile self("/proc/self/status");
+
+    char text[8192];
+    quint64 totalKB = 0, availKB = 0, commitLimitKB = 0, committedKB = 0;
+    if (!meminfo.read(text, sizeof text) || !field(text, "MemTotal", totalKB) ||
+        !field(text, "MemAvailable", availKB) || !field(text, "CommitLimit", commitLimitKB) ||
+        !field(text, "Committed_AS", committedKB) || totalKB == 0)
+        return false;
+
+    quint64 vmSizeKB = 0;
+    if (!self.read(text, sizeof text) || !field(text, "VmSize", vmSizeKB))
+        return false;
+
+    // The user address space of x86-64, unless a resource limit makes it smaller.
+    quint64 addressSpace = (quint64(1) << 47) - 4096;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < addressSpace)
+        addressSpace = limit.rlim_cur;
+
+    const quint64 total = totalKB * 1024;
+    const quint64 avail = qMin(availKB, totalKB) * 1024;
+    const quint64 vmSize = vmSizeKB * 1024;
+    status.totalPhys = total;
+    status.availPhys = avail;
+    status.memoryLoad = static_cast<quint32>((total - avail) * 100 / total);
+    // With the default overcommit the commit limit is not enforced, and the room left may be negative.
+    status.availPageFile = commitLimitKB > committedKB ? (commitLimitKB - committedKB) * 1024 : 0;
+    status.availVirtual = addressSpace > vmSize ? addressSpace - vmSize : 0;
+    return true;
+}
+
+quint64 Platform::uptimeMs()
+{
+    struct timespec now;
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return 0;
+    return quint64(now.tv_sec) * 1000 + quint64(now.tv_nsec) / 1000000;
+}
+
+} // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QSystemTrayIcon>
+
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+Platform *installed = nullptr;
+
+Platform &realPlatform()
+{
+    static Platform real;
+    return real;
+}
+
+} // namespace
+
+Platform::~Platform() = default;
+
+Platform &instance()
+{
+    return installed ? *installed : realPlatform();
+}
+
+void setInstance(Platform *platform)
+{
+    installed = platform;
+}
+
+void *Platform::claim(quint32 size)
+{
+    return std::malloc(size);
+}
+
+void Platform::release(void *block)
+{
+    std::free(block);
+}
+
+QDateTime Platform::currentDateTime()
+{
+    return QDateTime::currentDateTime();
+}
+
+QString Platform::windowsDirectory()
+{
+    // The operating system's own variable-data folder: its tmp is the system-wide persistent temporary folder.
+    return QStringLiteral("/var");
+}
+
+QString Platform::systemDirectory()
+{
+    return QStringLiteral("/usr");
+}
+
+QFileInfoList Platform::drives()
+{
+    return QDir::drives();
+}
+
+void Platform::showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &text, int msecs)
+{
+    icon->showMessage(title, text, QSystemTrayIcon::Information, msecs);
+}
+
+} // namespace platform

@@ -1,0 +1,87 @@
+#include "support/fakeplatform.h"
+
+FakePlatform::FakePlatform()
+{
+    platform::setInstance(this);
+}
+
+FakePlatform::~FakePlatform()
+{
+    platform::setInstance(nullptr);
+}
+
+bool FakePlatform::memoryStatus(platform::MemoryStatus &status)
+{
+    ++samples;
+    if (!fakeMemory)
+        return Platform::memoryStatus(status);
+    if (memoryFails)
+        return false;
+    if (onSample)
+        onSample(memory);
+    status = memory;
+    return true;
+}
+
+void *FakePlatform::claim(quint32 size)
+{
+    claims.append(size);
+    if (failAllClaims || (claimFails && claimFails(size)))
+        return nullptr;
+    void *block = Platform::claim(size);
+    if (block)
+        m_blocks.insert(block, size);
+    return block;
+}
+
+void FakePlatform::release(void *block)
+{
+    released.append(m_blocks.take(block));
+    Platform::release(block);
+}
+
+quint64 FakePlatform::uptimeMs()
+{
+    return fixedUptimeMs >= 0 ? quint64(fixedUptimeMs) : Platform::uptimeMs();
+}
+
+QDateTime FakePlatform::currentDateTime()
+{
+    return Platform::currentDateTime().addSecs(clockOffsetSecs);
+}
+
+QString FakePlatform::windowsDirectory()
+{
+    return windowsFolder;
+}
+
+QString FakePlatform::systemDirectory()
+{
+    return systemFolder;
+}
+
+QFileInfoList FakePlatform::drives()
+{
+    return driveRoots;
+}
+
+QStringList FakePlatform::mountPoints()
+{
+    return mounts;
+}
+
+void FakePlatform::playTrashSound()
+{
+    ++trashSounds;
+}
+
+bool FakePlatform::openDocument(const QString &path)
+{
+    openedDocuments.append(path);
+    return openSucceeds;
+}
+
+void FakePlatform::showBalloon(QSystemTrayIcon *, const QString &title, const QString &text, int msecs)
+{
+    balloons.append({title, text, msecs});
+}

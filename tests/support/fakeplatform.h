@@ -1,0 +1,71 @@
+#ifndef QUILLMERE_TESTS_FAKEPLATFORM_H
+#define QUILLMERE_TESTS_FAKEPLATFORM_H
+
+#include "platform/platform.h"
+
+#include <QList>
+#include <QStringList>
+#include <functional>
+
+// A platform whose answers the test sets. Everything not set falls back to the real
+// one, except the folders, the drives and the mounts, which default to nothing so
+// that a test never reaches the machine's own /tmp, /var/tmp or volumes.
+class FakePlatform : public platform::Platform
+{
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    bool memoryStatus(platform::MemoryStatus &status) override;
+    void *claim(quint32 size) override;
+    void release(void *block) override;
+    quint64 uptimeMs() override;
+    QDateTime currentDateTime() override;
+    QString windowsDirectory() override;
+    QString systemDirectory() override;
+    QFileInfoList drives() override;
+    QStringList mountPoints() override;
+    void playTrashSound() override;
+    bool openDocument(const QString &path) override;
+    void showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &text, int msecs) override;
+
+    // Memory: when set, samples come from here (memoryFails makes them fail).
+    bool fakeMemory = false;
+    bool memoryFails = false;
+    platform::MemoryStatus memory;
+    // Called on every sample, before it is returned (to change figures between samples).
+    std::function<void(platform::MemoryStatus &)> onSample;
+    int samples = 0;
+
+    // Heap: claims of these sizes (or all, with failAllClaims) fail; every size asked for is recorded.
+    bool failAllClaims = false;
+    std::function<bool(quint32)> claimFails;
+    QList<quint32> claims;
+    QList<quint32> released;
+
+    // Clock: an offset added to the real time, and a fixed uptime when set.
+    qint64 clockOffsetSecs = 0;
+    qint64 fixedUptimeMs = -1;
+
+    QString windowsFolder;
+    QString systemFolder;
+    QFileInfoList driveRoots;
+    QStringList mounts;
+
+    int trashSounds = 0;
+    QStringList openedDocuments;
+    bool openSucceeds = true;
+
+    struct Balloon
+    {
+        QString title;
+        QString text;
+        int msecs;
+    };
+    QList<Balloon> balloons;
+
+private:
+    QHash<void *, quint32> m_blocks;
+};
+
+#endif
