@@ -93,6 +93,7 @@ private slots:
     {
         trashSoundFlag = true;
         QLabel *label = sessionLabel();
+        QVERIFY(label);
         QCOMPARE(query().numItems, qint64(0));
         emptyRecycleBin();
         tree::folder(home + QLatin1String("/files"));
@@ -103,8 +104,7 @@ private slots:
         QCOMPARE(settings.allKeys(), QStringList());
         QCOMPARE(fake->trashSounds, 0);
         QCOMPARE(sessionTrashCount, quint64(0));
-        if (label)
-            QCOMPARE(label->text(), sentinel);
+        QCOMPARE(label->text(), sentinel);
     }
 
     void itemsAndBytesAreCountedAndEmptied()
@@ -120,6 +120,7 @@ private slots:
         sessionTrashCount = 4;
         trashNumber = 10;
         QLabel *label = sessionLabel();
+        QVERIFY(label);
 
         QCOMPARE(query().numItems, qint64(3));
         QCOMPARE(query().size, qint64(5000));
@@ -139,8 +140,7 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("TrashSize")).toULongLong(), quint64(0));
         QCOMPARE(settings.value(QStringLiteral("TrashSizeBytes")).toULongLong(), quint64(5000));
         QCOMPARE(fake->trashSounds, 0);
-        if (label)
-            QVERIFY(label->text() != sentinel);
+        QVERIFY(label->text() != sentinel);
     }
 
     void carryAndSound()
@@ -280,14 +280,14 @@ private slots:
         sessionTrashBytes = 50;
         trashNumber = 3;
         QLabel *label = sessionLabel();
+        QVERIFY(label);
 
         emptyRecycleBin();
         QCOMPARE(sessionTrashBytes, quint64(50));
         QCOMPARE(sessionTrashCount, quint64(0));
         QCOMPARE(trashNumber, quint64(3));
         QCOMPARE(settings.value(QStringLiteral("TrashNumber")).toULongLong(), quint64(3));
-        if (label)
-            QVERIFY(label->text() != sentinel);
+        QVERIFY(label->text() != sentinel);
     }
 
     void mountInfo()
