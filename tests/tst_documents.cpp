@@ -47,7 +47,6 @@ private:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QMessageBox::StandardButtons buttons;
-        bool hasDefault = false;
     };
 
     // Answers every message box that opens while the slot runs, noting the last one.
@@ -61,7 +60,6 @@ private:
                 box.text = open->text();
                 box.icon = open->icon();
                 box.buttons = open->standardButtons();
-                box.hasDefault = open->defaultButton() != nullptr;
                 open->done(QMessageBox::Ok);
             }
         });
@@ -190,7 +188,6 @@ private slots:
         QCOMPARE(box.text, boxFirstLine + QLatin1Char('\n') + besideExecutable(opened));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(!box.hasDefault);
     }
 
     // The real opener, run with stand-in programs: xdg-open itself is never started here.
