@@ -8,8 +8,10 @@ int copyFile(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return 1;
+    // Unbuffered, so that a refused write (a full disk) shows in the count of that write
+    // instead of failing unseen when the buffer is flushed at close.
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         in.close();
         return 2;
     }

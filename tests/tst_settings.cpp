@@ -4,6 +4,96 @@
 
 #include <QtTest>
 
+namespace {
+
+// Every settings global under the key it mirrors.
+QVariantMap currentGlobals()
+{
+    return {
+        {"FirstScreenDone", firstScreenDone},
+        {"StartWithWindowFlag", startWithWindowsFlag},
+        {"PauseFlag", pauseFlag},
+        {"AnalysisPower", analysisPower},
+        {"LanguageName", languageName},
+        {"GainedMem1", gainedMem1},
+        {"GainedMem2", gainedMem2},
+        {"TempFilesSize", tempFilesSize},
+        {"TempFilesSizeBytes", tempFilesSizeBytes},
+        {"TempFilesNumber", tempFilesNumber},
+        {"TrashSize", trashSize},
+        {"TrashSizeBytes", trashSizeBytes},
+        {"TrashNumber", trashNumber},
+        {"AtStartDelTempFlag", atStartDelTempFlag},
+        {"DelTempDirFlag", delTempDirFlag},
+        {"DelTempEnvFlag", delTempEnvFlag},
+        {"DelTempWinFlag", delTempWinFlag},
+        {"DelTempDrivesFlag", delTempDrivesFlag},
+        {"DelTempHours", delTempHours},
+        {"DelTempMessageFlag", delTempMessageFlag},
+        {"AtStartCleanTrashFlag", atStartCleanTrashFlag},
+        {"TrashSoundFlag", trashSoundFlag},
+        {"TrashMessageFlag", trashMessageFlag},
+    };
+}
+
+// What loadSettings gives with nothing stored (the tests run in the C locale).
+QVariantMap defaults()
+{
+    return {
+        {"FirstScreenDone", false},
+        {"StartWithWindowFlag", true},
+        {"PauseFlag", false},
+        {"AnalysisPower", 1},
+        {"LanguageName", QStringLiteral("en")},
+        {"GainedMem1", quint64(0)},
+        {"GainedMem2", quint64(0)},
+        {"TempFilesSize", quint64(0)},
+        {"TempFilesSizeBytes", quint64(0)},
+        {"TempFilesNumber", quint64(0)},
+        {"TrashSize", quint64(0)},
+        {"TrashSizeBytes", quint64(0)},
+        {"TrashNumber", quint64(0)},
+        {"AtStartDelTempFlag", true},
+        {"DelTempDirFlag", true},
+        {"DelTempEnvFlag", false},
+        {"DelTempWinFlag", false},
+        {"DelTempDrivesFlag", false},
+        {"DelTempHours", 24},
+        {"DelTempMessageFlag", false},
+        {"AtStartCleanTrashFlag", false},
+        {"TrashSoundFlag", false},
+        {"TrashMessageFlag", false},
+    };
+}
+
+// The store as it stands on disk, every value as its text.
+QMap<QString, QString> storeOnDisk()
+{
+    settings.sync();
+    QSettings disk(settings.fileName(), QSettings::IniFormat);
+    QMap<QString, QString> values;
+    for (const QString &key : disk.allKeys())
+        values.insert(key, disk.value(key).toString());
+    return values;
+}
+
+// Sets every global to a value no default or stored value of the cases has, so a
+// key that loadSettings forgets to set shows up.
+void scribbleGlobals()
+{
+    firstScreenDone = pauseFlag = startWithWindowsFlag = true;
+    analysisPower = delTempHours = -99;
+    languageName = QStringLiteral("xx");
+    for (quint64 *total : {&gainedMem1, &gainedMem2, &tempFilesSize, &tempFilesSizeBytes, &tempFilesNumber, &trashSize,
+                           &trashSizeBytes, &trashNumber})
+        *total = 999999;
+}
+
+} // namespace
+
+using Store = QMap<QString, QString>;
+Q_DECLARE_METATYPE(Store)
+
 class TestSettings : public QObject
 {
     Q_OBJECT
@@ -11,31 +101,188 @@ class TestSettings : public QObject
 private slots:
     void init() { testenv::clearSettings(); }
 
-    void emptyStoreTakesDefaultsAndWritesOnlyTheStartFlag()
+    void loadsTheStore_data()
     {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QVariantMap>("changed"); // globals that differ from the defaults
+        QTest::addColumn<bool>("checkStore");
+        QTest::addColumn<Store>("store"); // the whole store afterwards
+
+        const QString yes = QStringLiteral("true");
+        QTest::newRow("empty store: only the start flag is written")
+            << QByteArray() << QVariantMap() << true << Store{{"StartWithWindowFlag", yes}};
+        QTest::newRow("PowerLevel as a number goes, nothing else changes")
+            << QByteArray("[General]\nPowerLevel=3\nPauseFlag=true\nStartWithWindowFlag=false\n")
+            << QVariantMap{{"PauseFlag", true}, {"StartWithWindowFlag", false}} << true
+            << Store{{"PauseFlag", yes}, {"StartWithWindowFlag", "false"}};
+        QTest::newRow("PowerLevel as a text") << QByteArray("[General]\nPowerLevel=abc\nStartWithWindowFlag=true\n")
+                                              << QVariantMap() << true << Store{{"StartWithWindowFlag", yes}};
+        QTest::newRow("PowerLevel as a list") << QByteArray("[General]\nPowerLevel=1, 2, 3\nStartWithWindowFlag=true\n")
+                                              << QVariantMap() << true << Store{{"StartWithWindowFlag", yes}};
+        QTest::newRow("PowerLevel as a rectangle")
+            << QByteArray("[General]\nPowerLevel=@Rect(1 2 3 4)\nStartWithWindowFlag=true\n") << QVariantMap() << true
+            << Store{{"StartWithWindowFlag", yes}};
+
+        const struct
+        {
+            const char *key;
+            const char *stored;
+            int loaded;
+        } clamps[] = {{"AnalysisPower", "0", 1},    {"AnalysisPower", "-3", 1},        {"AnalysisPower", "8", 7},
+                      {"AnalysisPower", "5", 5},    {"DelTempHours", "0", 1},          {"DelTempHours", "5000", 999},
+                      {"DelTempHours", "999", 999}, {"DelTempHours", "-2147483648", 1}};
+        for (const auto &clamp : clamps) {
+            QTest::addRow("%s stored as %s", clamp.key, clamp.stored)
+                << QByteArray("[General]\nStartWithWindowFlag=true\n") + clamp.key + '=' + clamp.stored + '\n'
+                << QVariantMap{{clamp.key, clamp.loaded}} << true
+                << Store{{"StartWithWindowFlag", yes}, {clamp.key, clamp.stored}};
+        }
+
+        QTest::newRow("saved fr wins over the locale")
+            << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=fr\n")
+            << QVariantMap{{"LanguageName", "fr"}} << true
+            << Store{{"StartWithWindowFlag", yes}, {"LanguageName", "fr"}};
+        QTest::newRow("saved de has no catalogue and stays stored")
+            << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=de\n") << QVariantMap() << true
+            << Store{{"StartWithWindowFlag", yes}, {"LanguageName", "de"}};
+        QTest::newRow("saved empty language")
+            << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=\n") << QVariantMap() << true
+            << Store{{"StartWithWindowFlag", yes}, {"LanguageName", ""}};
+
+        QTest::newRow("GainedMem2 of a unit or more is taken unchanged")
+            << QByteArray("[General]\nStartWithWindowFlag=true\nGainedMem1=7\nGainedMem2=3145735\n")
+            << QVariantMap{{"GainedMem1", quint64(7)}, {"GainedMem2", quint64(3145735)}} << true
+            << Store{{"StartWithWindowFlag", yes}, {"GainedMem1", "7"}, {"GainedMem2", "3145735"}};
+
+        QTest::newRow("every key read into its own global")
+            << QByteArray("[General]\nFirstScreenDone=true\nStartWithWindowFlag=false\nPauseFlag=true\n"
+                          "AnalysisPower=6\nLanguageName=fr\nGainedMem1=1\nGainedMem2=2\nTempFilesSize=3\n"
+                          "TempFilesSizeBytes=4\nTempFilesNumber=5\nTrashSize=6\nTrashSizeBytes=7\n"
+                          "TrashNumber=18446744073709551615\n"
+                          "AtStartDelTempFlag=false\nDelTempDirFlag=false\nDelTempEnvFlag=true\nDelTempWinFlag=true\n"
+                          "DelTempDrivesFlag=true\nDelTempHours=48\nDelTempMessageFlag=true\n"
+                          "AtStartCleanTrashFlag=true\nTrashSoundFlag=true\nTrashMessageFlag=true\n")
+            << QVariantMap{{"FirstScreenDone", true},
+                           {"StartWithWindowFlag", false},
+                           {"PauseFlag", true},
+                           {"AnalysisPower", 6},
+                           {"LanguageName", "fr"},
+                           {"GainedMem1", quint64(1)},
+                           {"GainedMem2", quint64(2)},
+                           {"TempFilesSize", quint64(3)},
+                           {"TempFilesSizeBytes", quint64(4)},
+                           {"TempFilesNumber", quint64(5)},
+                           {"TrashSize", quint64(6)},
+                           {"TrashSizeBytes", quint64(7)},
+                           {"TrashNumber", quint64(18446744073709551615ULL)},
+                           {"AtStartDelTempFlag", false},
+                           {"DelTempDirFlag", false},
+                           {"DelTempEnvFlag", true},
+                           {"DelTempWinFlag", true},
+                           {"DelTempDrivesFlag", true},
+                           {"DelTempHours", 48},
+                           {"DelTempMessageFlag", true},
+                           {"AtStartCleanTrashFlag", true},
+                           {"TrashSoundFlag", true},
+                           {"TrashMessageFlag", true}}
+            << false << Store();
+
+        // Values that do not convert keep the defaults instead of reading as 0 (then clamped to 1).
+        QTest::newRow("wrong types keep the defaults")
+            << QByteArray("[General]\nStartWithWindowFlag=true\nAnalysisPower=1, 2\nDelTempHours=abc\n"
+                          "GainedMem1=-5\nTempFilesNumber=abc\nTrashSize=@Rect(1 2 3 4)\nLanguageName=@Rect(1 2 3 4)\n"
+                          "FirstScreenDone=@Rect(1 2 3 4)\n")
+            << QVariantMap() << false << Store();
+        static const char garbage[] = "\x01\x02[[[=\n\xff\xfe=\\\n[General\nAnalysisPower\n=5\n\0\0\0";
+        QTest::newRow("garbage file") << QByteArray(garbage, sizeof garbage - 1) << QVariantMap() << false << Store();
+    }
+
+    void loadsTheStore()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QVariantMap, changed);
+        QFETCH(bool, checkStore);
+        QFETCH(Store, store);
+
+        testenv::writeSettingsFile(file);
+        scribbleGlobals();
         loadSettings();
-        QCOMPARE(firstScreenDone, false);
-        QCOMPARE(startWithWindowsFlag, true);
-        QCOMPARE(analysisPower, 1);
-        QCOMPARE(delTempHours, 24);
-        QCOMPARE(atStartDelTempFlag, true);
-        QCOMPARE(delTempDirFlag, true);
-        QCOMPARE(languageName, QStringLiteral("en"));
-        QCOMPARE(settings.allKeys(), QStringList{QStringLiteral("StartWithWindowFlag")});
-        QCOMPARE(settings.value(QStringLiteral("StartWithWindowFlag")).toBool(), true);
+
+        QVariantMap expected = defaults();
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            expected.insert(it.key(), it.value());
+        const QVariantMap actual = currentGlobals();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(actual.value(it.key()) == it.value(),
+                     qPrintable(QStringLiteral("%1: %2, expected %3")
+                                    .arg(it.key(), actual.value(it.key()).toString(), it.value().toString())));
+        if (checkStore)
+            QCOMPARE(storeOnDisk(), store);
+    }
+
+    void defaultLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("fr_FR: its language part has a catalogue") << "fr_FR"
+                                                                  << "fr";
+        QTest::newRow("fr_CA") << "fr_CA"
+                               << "fr";
+        QTest::newRow("fr itself") << "fr"
+                                   << "fr";
+        QTest::newRow("de_DE: no catalogue") << "de_DE"
+                                             << "en";
+        QTest::newRow("en_GB") << "en_GB"
+                               << "en";
+        QTest::newRow("no underscore, no catalogue") << "C"
+                                                     << "en";
+        QTest::newRow("empty name") << ""
+                                    << "en";
+    }
+
+    void defaultLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, language);
+        QCOMPARE(defaultLanguageFor(locale), language);
+    }
+
+    void splitTotalCarries_data()
+    {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<quint64>("units");
+        QTest::addColumn<quint64>("remainder");
+        QTest::addColumn<quint64>("amount");
+        QTest::addColumn<quint64>("unitsAfter");
+        QTest::addColumn<quint64>("remainderAfter");
+
+        const int kb = int(SplitUnit::KiloBytes), bytes = int(SplitUnit::Bytes);
+        const quint64 mib = quint64(1) << 20, gib = quint64(1) << 30;
+        QTest::newRow("KB below one unit")
+            << kb << quint64(2) << quint64(10) << quint64(5) << quint64(2) << quint64(15);
+        QTest::newRow("KB reaching a unit exactly")
+            << kb << quint64(0) << mib - 1 << quint64(1) << quint64(1) << quint64(0);
+        QTest::newRow("KB carrying") << kb << quint64(0) << quint64(1048000) << quint64(1000) << quint64(1)
+                                     << quint64(424);
+        QTest::newRow("KB loaded remainder of several units")
+            << kb << quint64(7) << 3 * mib + 7 << quint64(1) << quint64(10) << quint64(8);
+        QTest::newRow("bytes carrying") << bytes << quint64(0) << gib - 100 << quint64(300) << quint64(1)
+                                        << quint64(200);
+        QTest::newRow("bytes, many units at once")
+            << bytes << quint64(5) << quint64(1) << 4 * gib << quint64(9) << quint64(1);
     }
 
     void splitTotalCarries()
     {
-        quint64 units = 0, remainder = 1048000;
-        addToSplitTotal(units, remainder, 1000, SplitUnit::KiloBytes);
-        QCOMPARE(units, quint64(1));
-        QCOMPARE(remainder, quint64(424));
-        units = 0;
-        remainder = (quint64(1) << 30) - 100;
-        addToSplitTotal(units, remainder, 300, SplitUnit::Bytes);
-        QCOMPARE(units, quint64(1));
-        QCOMPARE(remainder, quint64(200));
+        QFETCH(int, unit);
+        QFETCH(quint64, units);
+        QFETCH(quint64, remainder);
+        QFETCH(quint64, amount);
+        QFETCH(quint64, unitsAfter);
+        QFETCH(quint64, remainderAfter);
+        addToSplitTotal(units, remainder, amount, SplitUnit(unit));
+        QCOMPARE(units, unitsAfter);
+        QCOMPARE(remainder, remainderAfter);
     }
 };
 
