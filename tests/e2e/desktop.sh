@@ -1,0 +1,229 @@
+#!/bin/bash
+# End-to-end run of the real program on a real X server with a real XEmbed tray host.
+#
+#   desktop.sh QUILLMERE OUTDIR
+#
+# Starts Xvfb and trayer, runs QUILLMERE in a private home, drives it with xdotool
+# (there is no window manager: windows are found by title and focused by id) and
+# checks what the user sees. Screenshots go to OUTDIR. Every wait is bounded; every
+# process it started is killed on exit. A missing tool is a failure, not a skip.
+set -u
+
+program=${1:?usage: desktop.sh QUILLMERE OUTDIR}
+outdir=${2:?usage: desktop.sh QUILLMERE OUTDIR}
+. "$(dirname "$0")/lib.sh"
+isolate "$@"
+need_tools Xvfb trayer xdotool xwininfo import convert faketime
+[ -x "$program" ] || die "no program at $program"
+
+mkdir -p "$outdir" || die "cannot create $outdir"
+outdir=$(cd "$outdir" && pwd)
+rm -f "$outdir"/*.png
+make_private_root
+start_x
+echo "X display $DISPLAY"
+
+click_icon() {
+    xdotool mousemove --sync "$icon_x" "$icon_y" click "$1"
+    # Park the pointer away from the icon, so the tooltip does not cover the next screenshot.
+    xdotool mousemove --sync 10 790
+}
+
+# Keys go to a window that has the input focus; with no window manager we give it ourselves.
+press_in() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    sleep 0.2
+    xdotool key --clearmodifiers "$2"
+}
+
+shot_window() { import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"; }
+shot_tray() {
+    local info x y width height
+    info=$(xwininfo -id "$panel")
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    width=$(awk '/Width:/ {print $2}' <<<"$info")
+    height=$(awk '/Height:/ {print $2}' <<<"$info")
+    import -window root -crop "${width}x${height}+${x}+${y}" +repage "$outdir/$1.png" &&
+        echo "screenshot: $outdir/$1.png"
+}
+
+conf_value() { sed -n "s/^$1=//p" "$conf" 2>/dev/null | tail -n1; }
+conf_is() { [ "$(conf_value "$1")" = "$2" ]; }
+
+# The process ended; its exit code in $exit_code.
+exit_code=""
+ended() {
+    running && return 1
+    wait "$app_pid" 2>/dev/null
+    exit_code=$?
+    return 0
+}
+
+# Right click, Quit, Yes: the process must end with 0.
+quit_through_menu() {
+    local before menu="" w
+    before=$(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null | sort)
+    click_icon 3
+    find_menu() {
+        for w in $(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null); do
+            grep -qx "$w" <<<"$before" || {
+                menu=$w
+                return 0
+            }
+        done
+        return 1
+    }
+    if ! wait_for 10 find_menu; then
+        fail "right click on the icon opened no menu"
+        return 1
+    fi
+    pass "right click opens the tray menu"
+    sleep 0.3
+    [ -n "${1:-}" ] && shot_window "$menu" "$1"
+    # The menu holds the keyboard: from no selection, Up selects the last entry, Quit.
+    xdotool key Up
+    sleep 0.2
+    xdotool key Return
+    if ! wait_for 10 find_window "Exit Quillmere"; then
+        fail "Quit opened no \"Exit Quillmere\" box"
+        return 1
+    fi
+    pass "Quit asks \"Exit Quillmere\""
+    sleep 0.3
+    [ -n "${2:-}" ] && shot_window "$window" "$2"
+    press_in "$window" y
+    if ! wait_for 15 ended; then
+        fail "the program still runs 15 s after Quit was answered Yes"
+        return 1
+    fi
+    if [ "$exit_code" -eq 0 ]; then
+        pass "Quit answered Yes ends the program with code 0"
+    else
+        fail "Quit answered Yes ended the program with code $exit_code"
+    fi
+}
+
+# --- First start ---
+# Only the private temporary folder may be cleaned at start: every other source and the trash
+# stay off (the trash would include the trash folders of this machine's mounted file systems).
+cat >"$conf" <<'EOF'
+[General]
+StartWithWindowFlag=false
+AtStartDelTempFlag=false
+DelTempDirFlag=false
+DelTempEnvFlag=false
+DelTempWinFlag=false
+DelTempDrivesFlag=false
+AtStartCleanTrashFlag=false
+EOF
+
+start_program || die "the program did not start: $(cat "$root/program.log")"
+if wait_for 20 find_icon; then
+    pass "the tray icon is embedded in the tray (window $icon at $icon_x,$icon_y)"
+else
+    fail "no tray icon embedded in trayer's panel within 20 s"
+    echo "--- program output"; cat "$root/program.log"
+    exit 1
+fi
+
+if wait_for 15 find_window "Quillmere: First run"; then
+    pass "a first start shows \"Quillmere: First run\""
+    sleep 0.3
+    shot_window "$window" first-run
+    shot_tray tray
+    press_in "$window" n
+    if wait_for 10 window_gone "Quillmere: First run" && wait_for 10 conf_is FirstScreenDone true; then
+        pass "No closes the box and stores FirstScreenDone=true"
+    else
+        fail "after No: box still open or FirstScreenDone not stored ($(conf_value FirstScreenDone))"
+    fi
+    sleep 0.5
+    find_window "Quillmere: Configuration" && fail "No opened the configuration window"
+else
+    fail "no \"Quillmere: First run\" box within 15 s"
+fi
+
+click_icon 1
+if wait_for 10 find_window "Quillmere: Statistics"; then
+    pass "a left click on the icon opens \"Quillmere: Statistics\""
+    sleep 0.5
+    shot_window "$window" statistics
+    press_in "$window" Escape
+    wait_for 5 window_gone "Quillmere: Statistics" || fail "Escape did not close the statistics window"
+else
+    fail "a left click opened no \"Quillmere: Statistics\" window"
+fi
+
+click_icon 2
+if wait_for 10 find_window "Quillmere: Configuration"; then
+    pass "a middle click on the icon opens \"Quillmere: Configuration\""
+    sleep 0.5
+    shot_window "$window" configuration
+    press_in "$window" Escape
+    wait_for 5 window_gone "Quillmere: Configuration" || fail "Escape did not close the configuration window"
+else
+    fail "a middle click opened no \"Quillmere: Configuration\" window"
+fi
+
+# A second copy must end at once, with 0, and leave the first one running.
+first_pid=$app_pid
+program_env
+if timeout 15 "${quillmere_env[@]}" "$program" >>"$root/program.log" 2>&1; then
+    pass "a second start ends with code 0"
+else
+    fail "a second start ended with code $? (124: still running after 15 s)"
+fi
+app_pid=$first_pid
+running && pass "the first copy still runs" || fail "the first copy died when a second one started"
+
+quit_through_menu menu quit-question
+
+# --- A later start that cleans old files of the private temporary folder ---
+# The program's clock runs ahead, while its uptime (CLOCK_BOOTTIME) stays real: both the
+# age limit in hours and the system start then lie after the files made now. The stat()
+# that libfaketime shifts is not what the cleaner uses; NO_FAKE_STAT keeps every view equal.
+rm -rf "${root:?}/tmp"
+mkdir -p "$root/tmp/old-folder/deeper"
+printf '12345' >"$root/tmp/old-one"
+printf '1234567890' >"$root/tmp/.old-hidden"
+printf '123' >"$root/tmp/old-folder/deeper/old-three"
+uptime_s=$(cut -d. -f1 /proc/uptime)
+ahead=$((uptime_s + 3 * 86400))
+sed -i -e '/^AtStartDelTempFlag=/d' -e '/^DelTempDirFlag=/d' -e '/^DelTempHours=/d' "$conf"
+sed -i -e 's/^\[General\]$/[General]\nAtStartDelTempFlag=true\nDelTempDirFlag=true\nDelTempHours=24/' "$conf"
+grep -q '^DelTempWinFlag=false' "$conf" && grep -q '^DelTempDrivesFlag=false' "$conf" &&
+    grep -q '^DelTempEnvFlag=false' "$conf" && grep -q '^AtStartCleanTrashFlag=false' "$conf" ||
+    die "the settings file lost a safety key: $(cat "$conf")"
+
+start_program faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 ||
+    die "the program did not start under faketime: $(cat "$root/program.log")"
+if wait_for 20 find_icon; then
+    pass "a start with the clock $ahead s ahead reaches the tray"
+    if wait_for 20 conf_is TempFilesNumber 3; then
+        pass "the three old files of the private temporary folder are counted (TempFilesNumber=3)"
+    else
+        fail "TempFilesNumber is '$(conf_value TempFilesNumber)', not 3"
+    fi
+    conf_is TempFilesSizeBytes 18 || fail "TempFilesSizeBytes is '$(conf_value TempFilesSizeBytes)', not 18"
+    left=$(find "$root/tmp" -mindepth 1 | sort | tr '\n' ' ')
+    if [ -z "$left" ]; then
+        pass "the old files and folders are gone"
+    else
+        fail "left in the temporary folder: $left"
+    fi
+    find_window "Quillmere: First run" && fail "the first-run box came back on a later start"
+    quit_through_menu
+else
+    fail "no tray icon within 20 s with the clock ahead"
+fi
+
+if [ -s "$root/program.log" ]; then
+    echo "--- program output"
+    cat "$root/program.log"
+fi
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all end-to-end checks passed"

@@ -1,0 +1,181 @@
+# Shared by the end-to-end and reliability scripts (bash, sourced): private folders, an X
+# server with a tray host, starting the real program, and bounded waits.
+#
+# A script sources this file, calls `isolate "$@"` first, then `make_private_root`.
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok:   $*"; }
+die() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# The running marker is machine-wide: a copy of the program that runs elsewhere on this
+# machine (a developer's own, another test) would make every start here end at once.
+# A network namespace of our own gives us our own abstract socket names.
+isolate() {
+    [ -n "${QUILLMERE_E2E_ISOLATED:-}" ] && return 0
+    export QUILLMERE_E2E_ISOLATED=1
+    if unshare -n true 2>/dev/null; then
+        exec unshare -n bash "$0" "$@"
+    elif unshare -rn true 2>/dev/null; then
+        exec unshare -rn bash "$0" "$@"
+    fi
+    echo "note: no network namespace available; a Quillmere running elsewhere on this machine would break this run"
+}
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || die "$tool is missing (scripts/install-deps --tests installs it)"
+    done
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds; false on timeout.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while ! "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+    return 0
+}
+
+# Private HOME, XDG folders and TMPDIR below $root; removed, with every process we
+# started, when the script ends.
+pids=()
+root=""
+make_private_root() {
+    root=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-e2e.XXXXXX") || die "mktemp failed"
+    root=$(cd "$root" && pwd -P)
+    mkdir -p "$root/home" "$root/config" "$root/data" "$root/xdg" "$root/runtime" "$root/tmp"
+    chmod 700 "$root/runtime"
+    conf="$root/config/OSTRAVEN/Quillmere.conf"
+    mkdir -p "$(dirname "$conf")"
+    trap cleanup EXIT
+    trap 'exit 2' INT TERM HUP
+}
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    sleep 0.2
+    for pid in "${pids[@]}"; do
+        kill -9 "$pid" 2>/dev/null
+    done
+    [ -n "$root" ] && rm -rf "$root"
+}
+
+# Xvfb on a free display and trayer on it; the tray's panel window in $panel.
+panel=""
+trayer_pid=""
+start_x() {
+    exec 3>"$root/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$root/xvfb.log" 2>&1 &
+    pids+=($!)
+    exec 3>&-
+    wait_for 15 test -s "$root/display" || die "Xvfb did not start: $(cat "$root/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$root/display")"
+    trayer --edge top --align right --widthtype request --height 24 >"$root/trayer.log" 2>&1 &
+    trayer_pid=$!
+    pids+=("$trayer_pid")
+    wait_for 15 find_panel || die "trayer did not open its panel: $(cat "$root/trayer.log")"
+}
+find_panel() {
+    panel=$(xdotool search --all --pid "$trayer_pid" --name '^panel$' 2>/dev/null | head -n1)
+    [ -n "$panel" ]
+}
+
+# The program sees only the private folders, no TMP/TEMP, no session bus (so the icon goes
+# through XEmbed) and English texts. ASan must not object to libfaketime coming first.
+program_env() {
+    quillmere_env=(env -i PATH="$PATH" HOME="$root/home" XDG_CONFIG_HOME="$root/config"
+        XDG_DATA_HOME="$root/data" XDG_CONFIG_DIRS="$root/xdg" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
+        LANG=C.UTF-8 LC_ALL=C.UTF-8
+        ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}:verify_asan_link_order=0"
+        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
+    if [ -n "${DISPLAY:-}" ]; then
+        quillmere_env+=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
+    else
+        quillmere_env+=(QT_QPA_PLATFORM=offscreen)
+    fi
+}
+
+# start_program [WRAPPER...]: starts $program in the private environment. app_pid is the
+# process we started (whose exit code counts), gui_pid the program itself, which differs
+# when a wrapper such as faketime forks it.
+app_pid=""
+gui_pid=""
+start_program() {
+    program_env
+    "${quillmere_env[@]}" "$@" "$program" >>"$root/program.log" 2>&1 &
+    app_pid=$!
+    pids+=("$app_pid")
+    gui_pid=""
+    wait_for 10 find_gui_pid || return 1
+    pids+=("$gui_pid")
+}
+find_gui_pid() {
+    local p=$app_pid depth want
+    want=$(readlink -f "$program")
+    for depth in 1 2 3 4; do
+        [ -n "$p" ] || return 1
+        if [ "$(readlink "/proc/$p/exe" 2>/dev/null)" = "$want" ]; then
+            gui_pid=$p
+            return 0
+        fi
+        p=$(ps -o pid= --ppid "$p" 2>/dev/null | head -n1 | tr -d ' ')
+    done
+    return 1
+}
+running() { kill -0 "$app_pid" 2>/dev/null; }
+
+# The process ended; its exit code in $exit_code.
+exit_code=""
+ended() {
+    running && return 1
+    wait "$app_pid" 2>/dev/null
+    exit_code=$?
+    return 0
+}
+
+# The window of the program's tray icon once trayer has embedded it (it appears in the
+# panel's window tree), in $icon; its centre on the screen in $icon_x/$icon_y.
+icon=""
+icon_x=""
+icon_y=""
+find_icon() {
+    local w tree info x y width height
+    tree=$(xwininfo -tree -id "$panel" 2>/dev/null) || return 1
+    for w in $(xdotool search --pid "$gui_pid" 2>/dev/null); do
+        if grep -qi "^ *0x0*$(printf '%x' "$w") " <<<"$tree"; then
+            icon=$w
+            info=$(xwininfo -id "$icon") || return 1
+            x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+            y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+            width=$(awk '/Width:/ {print $2}' <<<"$info")
+            height=$(awk '/Height:/ {print $2}' <<<"$info")
+            icon_x=$((x + width / 2))
+            icon_y=$((y + height / 2))
+            return 0
+        fi
+    done
+    return 1
+}
+
+# The id of the visible window whose title is exactly $1, in $window.
+window=""
+find_window() {
+    window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$window" ]
+}
+window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+conf_value() { sed -n "s/^$1=//p" "$conf" 2>/dev/null | tail -n1; }
+conf_is() { [ "$(conf_value "$1")" = "$2" ]; }
