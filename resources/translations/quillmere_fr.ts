@@ -183,6 +183,16 @@
         <translation>%1 version %2</translation>
     </message>
     <message>
+        <source>Copyright %1 %2</source>
+        <comment>About window: Maker&apos;s notice: %1 is the years, %2 the maker&apos;s name as a link to its web site; keep both markers.</comment>
+        <translation>Copyright %1 %2</translation>
+    </message>
+    <message>
+        <source>Support: &lt;a href=&quot;mailto:support@ostraven.example&quot;&gt;support@ostraven.example&lt;/a&gt;</source>
+        <comment>About window: Support label, followed by a mail link to the support address; translate only the label and keep the link unchanged.</comment>
+        <translation>Assistance: &lt;a href=&quot;mailto:support@ostraven.example&quot;&gt;support@ostraven.example&lt;/a&gt;</translation>
+    </message>
+    <message>
         <source>%1 is a small application that allows you to free unused memory to speed up other softwares.</source>
         <comment>About window: Little description of the software, with ApplicationName.</comment>
         <translation>%1 est une petite application qui libère la mémoire inutilisée pour accélérer les autres logiciels.</translation>

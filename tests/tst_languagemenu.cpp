@@ -1,0 +1,227 @@
+#include "app/globals.h"
+#include "app/settings.h"
+#include "dialogs/optionswindow.h"
+#include "dialogs/statswindow.h"
+#include "support/fakeplatform.h"
+#include "support/testenvironment.h"
+#include "tray/languagecaption.h"
+#include "tray/mainwindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+class TestLanguageMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakePlatform fake;
+    mainWindow *window = nullptr;
+
+    // The tray window as start-up leaves it, in the given language, with the start-up
+    // work held back (isStarting stays set) so no box or cleaning interferes.
+    void createWindow(const QString &language)
+    {
+        languageName = language;
+        appTranslator.load(QStringLiteral("quillmere_") + languageName, QStringLiteral(":/translations"));
+        qtTranslator.load(QStringLiteral("qt_") + languageName, QStringLiteral(":/translations"));
+        window = theMainWindow = new mainWindow;
+    }
+
+    QActionGroup *group() const { return window->findChild<QActionGroup *>(QStringLiteral("languageGroup")); }
+
+    QAction *entry(const QString &code) const
+    {
+        for (QAction *action : group()->actions())
+            if (action->data().toString() == code)
+                return action;
+        return nullptr;
+    }
+
+    QString menuText(const char *field) const { return window->findChild<QAction *>(QLatin1String(field))->text(); }
+
+    static QString yesButtonText()
+    {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes);
+        return box.button(QMessageBox::Yes)->text();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testenv::resetFolders();
+        testenv::clearSettings();
+        fake.fakeMemory = true;
+        fake.memory.memoryLoad = 50;
+        fake.memory.totalPhys = quint64(8) << 30;
+        fake.memory.availPhys = quint64(4) << 30;
+        fake.failAllClaims = true;
+        readSystemInfo();
+        loadSettings();
+        isStarting = true;
+        QCoreApplication::installTranslator(&appTranslator);
+        QCoreApplication::installTranslator(&qtTranslator);
+        theOptionsWindow = new optionsWindow;
+        theStatsWindow = new statsWindow;
+    }
+
+    void cleanup()
+    {
+        delete window;
+        window = theMainWindow = nullptr;
+    }
+
+    void captionOfACatalogue_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("catalogue");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("French names itself") << ":/translations"
+                                             << "quillmere_fr.qm"
+                                             << "fr"
+                                             << "Français";
+        QTest::newRow("English holds no name") << ":/translations"
+                                               << "quillmere_en.qm"
+                                               << "en"
+                                               << "English";
+        QTest::newRow("no name, other code") << QUILLMERE_TEST_CATALOGUES << "quillmere_pt_BR.qm"
+                                             << "pt_BR"
+                                             << "pt_BR";
+        QTest::newRow("unreadable catalogue") << QUILLMERE_TEST_CATALOGUES << "quillmere_de.qm"
+                                              << "de"
+                                              << "de";
+    }
+
+    void captionOfACatalogue()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, catalogue);
+        QFETCH(QString, code);
+        QFETCH(QString, caption);
+        QCOMPARE(languageCodeOf(catalogue), code);
+        QCOMPARE(languageCaptionOf(folder, catalogue), caption);
+    }
+
+    void generatedCatalogueIsARealOne()
+    {
+        // Guards the row above: pt_BR must fall back for want of a name, not for a failed load.
+        QTranslator translator;
+        QVERIFY(translator.load(QStringLiteral("quillmere_pt_BR.qm"), QStringLiteral(QUILLMERE_TEST_CATALOGUES)));
+        QCOMPARE(translator.translate("mainWindow", "Help", "Main menu."), QStringLiteral("Ajuda"));
+    }
+
+    void menuHasOneEntryPerCatalogueAndTicksTheLanguageInUse_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English in use") << "en";
+        QTest::newRow("French in use") << "fr";
+    }
+
+    void menuHasOneEntryPerCatalogueAndTicksTheLanguageInUse()
+    {
+        QFETCH(QString, language);
+        createWindow(language);
+        const QList<QAction *> entries = window->findChild<QMenu *>(QStringLiteral("languageMenu"))->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(group()->actions(), entries);
+        QVERIFY(group()->isExclusive());
+        const QStringList captions{QStringLiteral("English"), QStringLiteral("Français")};
+        const QStringList codes{QStringLiteral("en"), QStringLiteral("fr")};
+        for (int i = 0; i < entries.size(); ++i) {
+            QCOMPARE(entries[i]->text(), captions[i]);
+            QCOMPARE(entries[i]->data().toString(), codes[i]);
+            QVERIFY(entries[i]->isCheckable());
+            QCOMPARE(entries[i]->isChecked(), codes[i] == language);
+        }
+    }
+
+    void switchingChangesEveryWindowAtOnceAndBack()
+    {
+        createWindow(QStringLiteral("en"));
+        QCOMPARE(menuText("statsAction"), QStringLiteral("Statistics"));
+        QCOMPARE(yesButtonText(), QStringLiteral("&Yes"));
+
+        entry(QStringLiteral("fr"))->trigger();
+        QCOMPARE(languageName, QStringLiteral("fr"));
+        QCOMPARE(settings.value(QStringLiteral("LanguageName")).toString(), QStringLiteral("fr"));
+        QVERIFY(entry(QStringLiteral("fr"))->isChecked());
+        QVERIFY(!entry(QStringLiteral("en"))->isChecked());
+        QCOMPARE(menuText("aboutAction"), QStringLiteral("À propos de Quillmere"));
+        QCOMPARE(menuText("statsAction"), QStringLiteral("Statistiques"));
+        QCOMPARE(window->findChild<QMenu *>(QStringLiteral("languageMenu"))->title(), QStringLiteral("Langues"));
+        QCOMPARE(window->findChild<QMenu *>(QStringLiteral("analysisMenu"))->title(),
+                 QStringLiteral("Puissance d'analyse"));
+        QCOMPARE(theOptionsWindow->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
+                 QStringLiteral("  &Annuler  "));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistiques"));
+        QCOMPARE(yesButtonText(), QStringLiteral("&Oui"));
+        // The entries keep their own languages' names.
+        QCOMPARE(entry(QStringLiteral("en"))->text(), QStringLiteral("English"));
+        QCOMPARE(entry(QStringLiteral("fr"))->text(), QStringLiteral("Français"));
+
+        entry(QStringLiteral("en"))->trigger();
+        QCOMPARE(settings.value(QStringLiteral("LanguageName")).toString(), QStringLiteral("en"));
+        QVERIFY(qtTranslator.isEmpty());
+        QCOMPARE(menuText("aboutAction"), QStringLiteral("About Quillmere"));
+        QCOMPARE(menuText("statsAction"), QStringLiteral("Statistics"));
+        QCOMPARE(theOptionsWindow->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
+                 QStringLiteral("  &Cancel  "));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistics"));
+        QCOMPARE(yesButtonText(), QStringLiteral("&Yes"));
+    }
+
+    void choosingTheTickedEntryRunsEverythingAgain()
+    {
+        createWindow(QStringLiteral("fr"));
+        settings.remove(QStringLiteral("LanguageName"));
+        window->findChild<QAction *>(QStringLiteral("statsAction"))->setText(QStringLiteral("stale"));
+        theOptionsWindow->setWindowTitle(QStringLiteral("stale"));
+        theStatsWindow->setWindowTitle(QStringLiteral("stale"));
+
+        entry(QStringLiteral("fr"))->trigger();
+        QVERIFY(entry(QStringLiteral("fr"))->isChecked());
+        QCOMPARE(settings.value(QStringLiteral("LanguageName")).toString(), QStringLiteral("fr"));
+        QCOMPARE(menuText("statsAction"), QStringLiteral("Statistiques"));
+        QCOMPARE(theOptionsWindow->windowTitle(), QStringLiteral("Quillmere: Configuration"));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistiques"));
+    }
+
+    void choiceIsSavedEvenWhenBothLoadsFail()
+    {
+        createWindow(QStringLiteral("fr"));
+        // An entry for a language whose catalogues are both missing.
+        auto *missing = new QAction(QStringLiteral("xx"), window);
+        missing->setCheckable(true);
+        missing->setData(QStringLiteral("xx"));
+        group()->addAction(missing);
+
+        missing->trigger();
+        QCOMPARE(settings.value(QStringLiteral("LanguageName")).toString(), QStringLiteral("xx"));
+        QVERIFY(appTranslator.isEmpty());
+        QVERIFY(qtTranslator.isEmpty());
+        QCOMPARE(menuText("statsAction"), QStringLiteral("Statistics"));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistics"));
+        QCOMPARE(yesButtonText(), QStringLiteral("&Yes"));
+    }
+
+    void frenchCatalogueCountsZeroAndOneAsSingular()
+    {
+        createWindow(QStringLiteral("fr"));
+        const QStringList forms{QStringLiteral("0 octet"), QStringLiteral("1 octet"), QStringLiteral("2 octets")};
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(statsWindow::tr("%n byte(s)", "", n), forms[n]);
+        QCOMPARE(mainWindow::tr("%n file(s) deleted from recycle bin.", "Trash information box.", 1),
+                 QStringLiteral("1 fichier effacé de la corbeille."));
+        QCOMPARE(optionsWindow::tr("%n temporary file(s) deleted.", "Deletion temporary files information box.", 5),
+                 QStringLiteral("5 fichiers temporaires détruits."));
+    }
+};
+
+QTEST_MAIN(TestLanguageMenu)
+#include "tst_languagemenu.moc"
