@@ -22,14 +22,28 @@
 
 namespace {
 
-// Claims go to the real heap, but unlike FakePlatform nothing is recorded: a record of
-// every claim would itself grow with the number of ticks.
+// Claims are served from fixed blocks, one per nesting level of the pass, and nothing is
+// recorded: a record of every claim, or the sanitizer's handling of a fresh large block on
+// every pass, would grow or slow with the number of ticks and hide what the ticks do.
 class LongRunPlatform : public FakePlatform
 {
 public:
-    void *claim(quint32 size) override { return platform::Platform::claim(size); }
-    void release(void *block) override { platform::Platform::release(block); }
+    static constexpr quint32 blockSize = 1 << 20;
+
+    void *claim(quint32 size) override
+    {
+        if (size > blockSize || depth == levels)
+            return nullptr;
+        return blocks[depth++];
+    }
+    void release(void *) override { --depth; }
+
+private:
+    static constexpr int levels = 4;
+    static char blocks[levels][blockSize];
+    int depth = 0;
 };
+char LongRunPlatform::blocks[LongRunPlatform::levels][LongRunPlatform::blockSize];
 
 quint64 residentBytes()
 {
