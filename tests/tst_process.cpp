@@ -76,8 +76,11 @@ private slots:
     {
         testenv::root();
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        if (::unshare(CLONE_NEWNET) != 0)
+        if (::unshare(CLONE_NEWNET) != 0) {
             qWarning("no private network namespace: a copy running elsewhere on this machine would disturb this test");
+            if (markerHeld())
+                QSKIP("a copy of the program runs on this machine");
+        }
         QVERIFY(!markerHeld());
     }
 
