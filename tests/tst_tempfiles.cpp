@@ -66,6 +66,12 @@ private slots:
         theStatsWindow = new statsWindow;
     }
 
+    void cleanupTestCase()
+    {
+        delete theStatsWindow;
+        theStatsWindow = nullptr;
+    }
+
     void init()
     {
         testenv::resetFolders();

@@ -72,6 +72,12 @@ private:
 private slots:
     void initTestCase() { theStatsWindow = new statsWindow; }
 
+    void cleanupTestCase()
+    {
+        delete theStatsWindow;
+        theStatsWindow = nullptr;
+    }
+
     void init()
     {
         testenv::resetFolders();
@@ -288,6 +294,14 @@ private slots:
         QCOMPARE(trashNumber, quint64(3));
         QCOMPARE(settings.value(QStringLiteral("TrashNumber")).toULongLong(), quint64(3));
         QVERIFY(label->text() != sentinel);
+    }
+
+    void soundWithoutServerIsSilent()
+    {
+        // The test's private runtime folder holds no sound server: nothing may fail or wait.
+        platform::Platform real;
+        real.playTrashSound();
+        real.playTrashSound();
     }
 
     void mountInfo()
