@@ -9,6 +9,7 @@
 #include "tray/mainwindow.h"
 
 #include <QIcon>
+#include <QStyle>
 #include <QStyleFactory>
 
 int main(int argc, char *argv[])
@@ -22,7 +23,9 @@ int main(int argc, char *argv[])
     if (app.isRunning())
         return 0;
 
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Plastique")));
+    // The style is a plugin in Qt 5; without it the platform's default style stays.
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Plastique")))
+        QApplication::setStyle(style);
     // There is no main window: closing a dialog must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
