@@ -66,6 +66,12 @@ private slots:
         theStatsWindow = new statsWindow;
     }
 
+    void cleanupTestCase()
+    {
+        delete theStatsWindow;
+        theStatsWindow = nullptr;
+    }
+
     void init()
     {
         testenv::resetFolders();
@@ -386,14 +392,14 @@ private slots:
         QVERIFY(tree::setTimes(path, now.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()));
         delTempDirFlag = true;
         QLabel *label = sessionLabel("tempSessionValue");
+        QVERIFY(label);
 
         QVERIFY(!hasTempFilesToDelete());
         deleteTempFiles();
         QVERIFY(tree::exists(path));
         QCOMPARE(settings.allKeys(), QStringList());
         QCOMPARE(tempFilesNumber, quint64(0));
-        if (label)
-            QCOMPARE(label->text(), sentinel);
+        QCOMPARE(label->text(), sentinel);
     }
 
     void countersCarryAndAreSaved()
@@ -406,6 +412,7 @@ private slots:
         tempFilesNumber = 7;
         sessionTempCount = 5;
         QLabel *label = sessionLabel("tempSessionValue");
+        QVERIFY(label);
 
         deleteTempFiles();
         QCOMPARE(sessionTempCount, quint64(7));
@@ -417,8 +424,7 @@ private slots:
         QCOMPARE(size.toULongLong(), quint64(1));
         QCOMPARE(settings.value(QStringLiteral("TempFilesSizeBytes")).toULongLong(), quint64(200));
         QCOMPARE(settings.value(QStringLiteral("TempFilesNumber")).toULongLong(), quint64(9));
-        if (label)
-            QVERIFY(label->text() != sentinel);
+        QVERIFY(label->text() != sentinel);
     }
 };
 
