@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -34,8 +35,13 @@ public:
         const QString envTemp = testenv::root() + QStringLiteral("/envtmp");
         QDir(envTemp).removeRecursively();
         QDir().mkpath(envTemp);
+        for (const QString &entry : QProcess::systemEnvironment()) {
+            const QString name = entry.section(QLatin1Char('='), 0, 0);
+            if (name.compare(QLatin1String("TMP"), Qt::CaseInsensitive) == 0 ||
+                name.compare(QLatin1String("TEMP"), Qt::CaseInsensitive) == 0)
+                qunsetenv(name.toLocal8Bit().constData());
+        }
         qputenv("TMP", envTemp.toLocal8Bit());
-        qunsetenv("TEMP");
         loadSettings();
         testenv::clearSettings();
         // Files written now are old: the clock runs two days ahead and the system started an hour
