@@ -37,6 +37,7 @@ press_in() {
 }
 
 shot_window() { import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"; }
+# The top right corner of the screen with the panel, four times enlarged so the icon can be seen.
 shot_tray() {
     local info x y width height
     info=$(xwininfo -id "$panel")
@@ -44,20 +45,9 @@ shot_tray() {
     y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
     width=$(awk '/Width:/ {print $2}' <<<"$info")
     height=$(awk '/Height:/ {print $2}' <<<"$info")
-    import -window root -crop "${width}x${height}+${x}+${y}" +repage "$outdir/$1.png" &&
-        echo "screenshot: $outdir/$1.png"
-}
-
-conf_value() { sed -n "s/^$1=//p" "$conf" 2>/dev/null | tail -n1; }
-conf_is() { [ "$(conf_value "$1")" = "$2" ]; }
-
-# The process ended; its exit code in $exit_code.
-exit_code=""
-ended() {
-    running && return 1
-    wait "$app_pid" 2>/dev/null
-    exit_code=$?
-    return 0
+    x=$((x > 96 ? x - 96 : 0))
+    import -window root -crop "$((width + 96))x$((height + 8))+${x}+${y}" +repage -filter point -resize 400% \
+        "$outdir/$1.png" && echo "screenshot: $outdir/$1.png"
 }
 
 # Right click, Quit, Yes: the process must end with 0.

@@ -65,11 +65,19 @@ cleanup() {
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null
     done
-    sleep 0.2
+    # Xvfb removes its socket and lock file when it ends on SIGTERM; give it the time.
+    wait_for 3 none_alive
     for pid in "${pids[@]}"; do
         kill -9 "$pid" 2>/dev/null
     done
     [ -n "$root" ] && rm -rf "$root"
+}
+none_alive() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -0 "$pid" 2>/dev/null && return 1
+    done
+    return 0
 }
 
 # Xvfb on a free display and trayer on it; the tray's panel window in $panel.
@@ -82,6 +90,7 @@ start_x() {
     exec 3>&-
     wait_for 15 test -s "$root/display" || die "Xvfb did not start: $(cat "$root/xvfb.log")"
     export DISPLAY=":$(head -n1 "$root/display")"
+    wait_for 15 xwininfo -root >/dev/null 2>&1 || die "cannot reach the X server on $DISPLAY"
     trayer --edge top --align right --widthtype request --height 24 >"$root/trayer.log" 2>&1 &
     trayer_pid=$!
     pids+=("$trayer_pid")
