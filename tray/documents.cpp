@@ -12,8 +12,7 @@ namespace {
 // Opens baseName + "_" + code + extension from the executable's folder for the ticked
 // language, else the English one, else the plain baseName + extension (never written by
 // start-up, so its failure names a path the user can act on). notFound is the first line
-// of the error box, translated only when the box is shown: the open may let the event
-// loop run, and the language can change meanwhile.
+// of the error box, translated in the context of the tray window when the box is shown.
 struct NotFoundText
 {
     const char *source;
