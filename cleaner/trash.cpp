@@ -1,9 +1,228 @@
 #include "cleaner/trash.h"
 
-// Not built yet: the trash lands with the disk-cleaner work.
-int queryRecycleBin(RecycleBinInfo &info, bool)
+#include "app/globals.h"
+#include "app/settings.h"
+#include "cleaner/safewalk.h"
+#include "dialogs/statswindow.h"
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QVariant>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The user's trash folders, each open once. A trash reached twice (a volume listed
+// twice, a bind mount) is kept once.
+class TrashFolders
+{
+public:
+    ~TrashFolders()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+
+    // False when the home trash exists but cannot be read.
+    bool open()
+    {
+        QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        if (data.isEmpty() || QDir::isRelativePath(data))
+            data = QDir::homePath() + QLatin1String("/.local/share");
+        // The home trash is the user's own: a link there is the user's choice and is followed.
+        const int home =
+            ::open(QFile::encodeName(data + QLatin1String("/Trash")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (home < 0) {
+            if (errno != ENOENT)
+                return false;
+        } else {
+            m_homeReadable = add(home);
+            if (!m_fds.empty())
+                m_home = m_fds.front();
+        }
+
+        const QByteArray uid = QByteArray::number(::getuid());
+        const QStringList mounts = platform::instance().mountPoints();
+        for (const QString &mount : mounts) {
+            QByteArray top = QFile::encodeName(mount);
+            if (!top.endsWith('/'))
+                top += '/';
+            // The shared .Trash counts only as a real, sticky folder: otherwise anyone could plant our trash there.
+            const int shared = ::open((top + ".Trash").constData(), folderFlags);
+            if (shared >= 0) {
+                struct stat st;
+                if (::fstat(shared, &st) == 0 && (st.st_mode & S_ISVTX)) {
+                    const int own = ::openat(shared, uid.constData(), folderFlags);
+                    if (own >= 0)
+                        add(own);
+                }
+                ::close(shared);
+            }
+            const int own = ::open((top + ".Trash-" + uid).constData(), folderFlags);
+            if (own >= 0)
+                add(own);
+        }
+        return m_homeReadable;
+    }
+
+    const std::vector<int> &folders() const { return m_fds; }
+    bool isHome(int fd) const { return fd == m_home; }
+
+private:
+    // Takes fd; keeps it when it is a folder of ours not seen before. False only when it is not a folder.
+    bool add(int fd)
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        const auto identity = qMakePair(quint64(st.st_dev), quint64(st.st_ino));
+        if (st.st_uid != ::getuid() || m_seen.contains(identity)) {
+            ::close(fd);
+            return true;
+        }
+        m_seen.insert(identity);
+        m_fds.push_back(fd);
+        return true;
+    }
+
+    std::vector<int> m_fds;
+    QSet<QPair<quint64, quint64>> m_seen;
+    int m_home = -1;
+    bool m_homeReadable = true;
+};
+
+int countNames(const QByteArray &names)
+{
+    return int(names.count('\0'));
+}
+
+// Lists files/ of a trash folder. A missing files/ is an empty trash; false when it cannot be read.
+bool listItems(int trashfd, int &filesfd, QByteArray &names)
+{
+    names.clear();
+    filesfd = safewalk::openFolderAt(trashfd, "files");
+    if (filesfd < 0)
+        return errno == ENOENT;
+    return safewalk::listFolder(filesfd, names);
+}
+
+void emptyTrashFolder(int trashfd)
+{
+    int filesfd = -1;
+    QByteArray names;
+    const bool listed = listItems(trashfd, filesfd, names);
+    const int infofd = safewalk::openFolderAt(trashfd, "info");
+
+    if (listed && filesfd >= 0) {
+        for (const char *name = names.constData(); name < names.constData() + names.size();
+             name += std::strlen(name) + 1) {
+            // An item that stays keeps its description, so it can still be restored.
+            if (safewalk::removeEntry(filesfd, name) && infofd >= 0)
+                ::unlinkat(infofd, (QByteArray(name) + ".trashinfo").constData(), 0);
+        }
+    }
+
+    // Descriptions whose item is gone, left by other programs or by an earlier failure.
+    QByteArray infos;
+    if (infofd >= 0 && safewalk::listFolder(infofd, infos)) {
+        for (const char *name = infos.constData(); name < infos.constData() + infos.size();
+             name += std::strlen(name) + 1) {
+            const QByteArray info(name);
+            if (!info.endsWith(".trashinfo"))
+                continue;
+            const QByteArray item = info.left(info.size() - int(sizeof ".trashinfo") + 1);
+            struct stat st;
+            if (filesfd < 0 || (::fstatat(filesfd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT))
+                ::unlinkat(infofd, name, 0);
+        }
+    }
+    ::unlinkat(trashfd, "directorysizes", 0);
+
+    if (filesfd >= 0)
+        ::close(filesfd);
+    if (infofd >= 0)
+        ::close(infofd);
+}
+
+quint64 rise(qint64 before, qint64 after)
+{
+    // Items trashed by another program meanwhile must not lower or wrap a counter.
+    return before > after ? quint64(before - after) : 0;
+}
+
+} // namespace
+
+int queryRecycleBin(RecycleBinInfo &info, bool withSizes)
 {
     info = RecycleBinInfo();
+    TrashFolders trash;
+    if (!trash.open())
+        return 1;
+    for (int trashfd : trash.folders()) {
+        int filesfd = -1;
+        QByteArray names;
+        const bool listed = listItems(trashfd, filesfd, names);
+        if (!listed && trash.isHome(trashfd)) {
+            if (filesfd >= 0)
+                ::close(filesfd);
+            return 1;
+        }
+        if (listed && filesfd >= 0) {
+            info.numItems += countNames(names);
+            if (withSizes) {
+                for (const char *name = names.constData(); name < names.constData() + names.size();
+                     name += std::strlen(name) + 1)
+                    info.size += qint64(safewalk::entrySize(filesfd, name));
+            }
+        }
+        if (filesfd >= 0)
+            ::close(filesfd);
+    }
     return 0;
 }
-void emptyRecycleBin() {}
+
+void emptyRecycleBin()
+{
+    RecycleBinInfo before;
+    if (queryRecycleBin(before, true) != 0)
+        return;
+    if (before.numItems <= 0)
+        return;
+
+    {
+        TrashFolders trash;
+        trash.open();
+        for (int trashfd : trash.folders())
+            emptyTrashFolder(trashfd);
+    }
+    if (trashSoundFlag)
+        platform::instance().playTrashSound();
+
+    RecycleBinInfo after;
+    if (queryRecycleBin(after, true) != 0)
+        return;
+
+    const quint64 bytes = rise(before.size, after.size);
+    const quint64 items = rise(before.numItems, after.numItems);
+    sessionTrashBytes += bytes;
+    addToSplitTotal(trashSize, trashSizeBytes, bytes, SplitUnit::Bytes);
+    settings.setValue(QStringLiteral("TrashSize"), QVariant(qulonglong(trashSize)));
+    settings.setValue(QStringLiteral("TrashSizeBytes"), QVariant(qulonglong(trashSizeBytes)));
+    sessionTrashCount += items;
+    trashNumber += items;
+    settings.setValue(QStringLiteral("TrashNumber"), QVariant(qulonglong(trashNumber)));
+    theStatsWindow->updateTrashStats();
+}

@@ -1,0 +1,335 @@
+#include "cleaner/safewalk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace safewalk {
+
+namespace {
+
+// Descriptors held at once. Deeper trees close the outer folders and reopen them
+// through ".." on the way back, so the depth is bounded by memory only.
+constexpr int maxOpenFolders = 128;
+
+constexpr unsigned entryMask =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+int openWithNoAtime(int dirfd, const char *name, int flags)
+{
+    // Our own listing must not make folders look recently read; only the owner may ask for that.
+    int fd = ::openat(dirfd, name, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::openat(dirfd, name, flags);
+    return fd;
+}
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+qint64 msecs(const statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Created (the birth time where the file system records it, else the status-change
+// time), modified and read all strictly before the limit.
+bool isOld(const struct statx &st, qint64 limit)
+{
+    const qint64 created = (st.stx_mask & STATX_BTIME) ? msecs(st.stx_btime) : msecs(st.stx_ctime);
+    return created < limit && msecs(st.stx_mtime) < limit && msecs(st.stx_atime) < limit;
+}
+
+struct Frame
+{
+    int fd;
+    quint64 dev;
+    quint64 ino;
+    QByteArray names;
+    int next = 0;
+    qint64 limit = 0;
+    bool old = false; // as judged in the parent's listing, before anything inside changed
+    int nameInParent = -1;
+};
+
+quint64 deviceOf(const struct statx &st)
+{
+    return (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
+}
+
+bool folderIdentity(int fd, quint64 &dev, quint64 &ino, unsigned &mode, bool &mountRoot)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_INO, &st) != 0 || !S_ISDIR(st.stx_mode))
+        return false;
+    dev = deviceOf(st);
+    ino = st.stx_ino;
+    mode = st.stx_mode;
+    mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return true;
+}
+
+class Walker
+{
+public:
+    Walker(Mode mode, const LimitFunction &limit) : m_mode(mode), m_limit(limit) {}
+
+    Result run(int rootfd)
+    {
+        unsigned mode = 0;
+        bool mountRoot = false;
+        Frame root{rootfd, 0, 0, {}, 0, 0, false, -1};
+        if (!folderIdentity(rootfd, root.dev, root.ino, mode, mountRoot) || !enter(root)) {
+            ::close(rootfd);
+            return m_result;
+        }
+        m_stack.push_back(std::move(root));
+        while (!m_stack.empty() && !m_stop) {
+            if (m_stack.back().next >= m_stack.back().names.size())
+                leave();
+            else
+                step();
+        }
+        for (int i = m_lowestOpen; i < int(m_stack.size()); ++i)
+            ::close(m_stack[i].fd);
+        return m_result;
+    }
+
+private:
+    bool judgesAge() const { return m_mode == Mode::FindOld || m_mode == Mode::DeleteOld; }
+    bool removesFolder(const Frame &f) const
+    {
+        return m_mode == Mode::RemoveAll || (m_mode == Mode::DeleteOld && f.old);
+    }
+
+    bool enter(Frame &frame)
+    {
+        if (!listFolder(frame.fd, frame.names))
+            frame.names.clear();
+        if (judgesAge())
+            frame.limit = m_limit();
+        return true;
+    }
+
+    void step()
+    {
+        Frame &f = m_stack.back();
+        const int offset = f.next;
+        const char *name = f.names.constData() + offset;
+        f.next += int(std::strlen(name)) + 1;
+
+        struct statx st;
+        if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, entryMask, &st) != 0)
+            return;
+
+        if (S_ISDIR(st.stx_mode)) {
+            folder(f, name, offset, st);
+            return;
+        }
+        const bool plain = S_ISREG(st.stx_mode) || S_ISLNK(st.stx_mode);
+        switch (m_mode) {
+        case Mode::FindOld:
+            if (plain && isOld(st, f.limit)) {
+                m_result.found = true;
+                m_stop = true;
+            }
+            break;
+        case Mode::DeleteOld:
+            // Sockets, pipes and device nodes are not temporary files: they are left alone.
+            if (plain && isOld(st, f.limit) && ::unlinkat(f.fd, name, 0) == 0) {
+                ++m_result.count;
+                m_result.bytes += st.stx_size;
+            }
+            break;
+        case Mode::RemoveAll:
+            if (::unlinkat(f.fd, name, 0) == 0) {
+                ++m_result.count;
+                m_result.bytes += st.stx_size;
+            }
+            break;
+        case Mode::SumSizes:
+            m_result.bytes += st.stx_size;
+            break;
+        }
+    }
+
+    void folder(Frame &f, const char *name, int offset, const struct statx &st)
+    {
+        // A folder is judged before we enter it, because emptying it changes its times.
+        const bool old = m_mode == Mode::DeleteOld && isOld(st, f.limit);
+        // Another file system mounted here is not ours to clean, even when it is empty.
+        const bool mountRoot =
+            (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        if (mountRoot || deviceOf(st) != f.dev)
+            return;
+
+        const int fd = openWithNoAtime(f.fd, name, folderFlags);
+        if (fd < 0) {
+            // Unreadable: nothing inside can be judged, but an empty old folder may still go.
+            if (old || m_mode == Mode::RemoveAll)
+                ::unlinkat(f.fd, name, AT_REMOVEDIR);
+            return;
+        }
+        Frame child{fd, 0, 0, {}, 0, 0, old, offset};
+        unsigned mode = 0;
+        bool childMountRoot = false;
+        // Check what we opened, not what we looked at: it may have been swapped in between.
+        if (!folderIdentity(fd, child.dev, child.ino, mode, childMountRoot) || childMountRoot || child.dev != f.dev) {
+            ::close(fd);
+            return;
+        }
+        // On Linux the folder's own write permission decides whether its entries can be
+        // removed; the owner's bit is enough, and group or others never get one from us.
+        if (removesFolder(child) && !(mode & S_IWUSR))
+            ::fchmod(fd, (mode & 07777) | S_IWUSR);
+
+        enter(child);
+        if (int(m_stack.size()) - m_lowestOpen >= maxOpenFolders) {
+            ::close(m_stack[m_lowestOpen].fd);
+            m_stack[m_lowestOpen].fd = -1;
+            ++m_lowestOpen;
+        }
+        m_stack.push_back(std::move(child));
+    }
+
+    void leave()
+    {
+        if (m_stack.size() == 1) {
+            ::close(m_stack.back().fd);
+            m_stack.pop_back();
+            return;
+        }
+        Frame &child = m_stack.back();
+        const int parentIndex = int(m_stack.size()) - 2;
+        Frame &parent = m_stack[parentIndex];
+        if (parent.fd < 0) {
+            // Back into a folder we closed: reopen it from below and make sure it is the same one.
+            const int fd = openWithNoAtime(child.fd, "..", folderFlags);
+            quint64 dev = 0, ino = 0;
+            unsigned mode = 0;
+            bool mountRoot = false;
+            if (fd < 0 || !folderIdentity(fd, dev, ino, mode, mountRoot) || dev != parent.dev || ino != parent.ino) {
+                if (fd >= 0)
+                    ::close(fd);
+                m_stop = true; // the tree moved under us: stop rather than guess
+                return;
+            }
+            parent.fd = fd;
+            m_lowestOpen = parentIndex;
+        }
+        ::close(child.fd);
+        if (removesFolder(child))
+            ::unlinkat(parent.fd, parent.names.constData() + child.nameInParent, AT_REMOVEDIR);
+        m_stack.pop_back();
+    }
+
+    Mode m_mode;
+    const LimitFunction &m_limit;
+    std::vector<Frame> m_stack;
+    int m_lowestOpen = 0;
+    bool m_stop = false;
+    Result m_result;
+};
+
+} // namespace
+
+int openFolder(const QByteArray &path)
+{
+    open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = folderFlags | O_NOATIME;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    int fd = int(::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how));
+    if (fd >= 0)
+        return fd;
+    if (errno == EPERM) {
+        how.flags = folderFlags;
+        fd = int(::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how));
+        if (fd >= 0 || errno != EPERM)
+            return fd;
+    }
+    if (errno != ENOSYS && errno != EPERM)
+        return -1;
+    // Without openat2 (old kernels, some sandboxes) only the last component is guarded here.
+    return openWithNoAtime(AT_FDCWD, path.constData(), folderFlags);
+}
+
+int openFolderAt(int dirfd, const char *name)
+{
+    return openWithNoAtime(dirfd, name, folderFlags);
+}
+
+bool listFolder(int dirfd, QByteArray &names)
+{
+    names.clear();
+    alignas(8) char buffer[32768];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dirfd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        for (long pos = 0; pos < n;) {
+            // struct linux_dirent64: d_ino, d_off, d_reclen, d_type, then the name.
+            unsigned short reclen;
+            std::memcpy(&reclen, buffer + pos + 16, sizeof reclen);
+            const char *name = buffer + pos + 19;
+            pos += reclen;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            names.append(name, int(std::strlen(name)) + 1);
+        }
+    }
+}
+
+Result walk(int dirfd, Mode mode, const LimitFunction &limit)
+{
+    return Walker(mode, limit).run(dirfd);
+}
+
+bool removeEntry(int dirfd, const char *name)
+{
+    struct statx st;
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE, &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.stx_mode))
+        return ::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT;
+
+    quint64 parentDev = 0, ino = 0, childDev = 0;
+    unsigned mode = 0, childMode = 0;
+    bool mountRoot = false;
+    const int fd = openFolderAt(dirfd, name);
+    if (fd >= 0) {
+        if (folderIdentity(dirfd, parentDev, ino, mode, mountRoot) &&
+            folderIdentity(fd, childDev, ino, childMode, mountRoot) && !mountRoot && childDev == parentDev) {
+            if (!(childMode & S_IWUSR))
+                ::fchmod(fd, (childMode & 07777) | S_IWUSR);
+            walk(fd, Mode::RemoveAll);
+        } else {
+            ::close(fd);
+        }
+    }
+    return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+quint64 entrySize(int dirfd, const char *name)
+{
+    struct statx st;
+    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &st) != 0)
+        return 0;
+    if (!S_ISDIR(st.stx_mode))
+        return st.stx_size;
+    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+        return 0;
+    const int fd = openFolderAt(dirfd, name);
+    return fd >= 0 ? walk(fd, Mode::SumSizes).bytes : 0;
+}
+
+} // namespace safewalk

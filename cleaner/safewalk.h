@@ -1,0 +1,57 @@
+#ifndef QUILLMERE_CLEANER_SAFEWALK_H
+#define QUILLMERE_CLEANER_SAFEWALK_H
+
+// A walk over a folder tree that works with directory descriptors only. Every entry
+// is reached relative to the descriptor of the folder that listed it, never by
+// resolving a path again, so another user who swaps a folder for a link while we
+// walk cannot steer us outside the tree. Links are never followed, and the walk
+// does not enter another file system mounted below the tree.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace safewalk {
+
+enum class Mode
+{
+    FindOld,   // stop at the first old file or link
+    DeleteOld, // delete old files and links, then old folders once empty
+    RemoveAll, // delete everything
+    SumSizes   // add up the sizes of everything but folders
+};
+
+struct Result
+{
+    bool found = false; // FindOld: an old file or link was seen
+    quint64 count = 0;  // files and links deleted
+    quint64 bytes = 0;  // their sizes (SumSizes: the total)
+};
+
+// The age limit in milliseconds since the epoch, asked for afresh at every folder visited.
+using LimitFunction = std::function<qint64()>;
+
+// Opens a folder given by an absolute path for walking: the last component must not
+// be a link and, where the kernel allows, no component may be. -1 when that fails.
+int openFolder(const QByteArray &path);
+
+// Opens the folder name below dirfd without following a link; -1 when that fails.
+int openFolderAt(int dirfd, const char *name);
+
+// Walks the folder open at dirfd, which it closes when done.
+Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction());
+
+// Removes the entry name below dirfd, a folder with everything in it. True when it is gone.
+bool removeEntry(int dirfd, const char *name);
+
+// Size of the entry name below dirfd: a file's or link's own size, a folder's content summed.
+quint64 entrySize(int dirfd, const char *name);
+
+// The names in the folder open at dirfd, "." and ".." left out, each ended by a NUL byte.
+// False when the folder cannot be read.
+bool listFolder(int dirfd, QByteArray &names);
+
+} // namespace safewalk
+
+#endif

@@ -1,0 +1,432 @@
+#include "app/globals.h"
+#include "cleaner/tempfiles.h"
+#include "cleanertree.h"
+#include "dialogs/statswindow.h"
+#include "support/fakeplatform.h"
+#include "support/testenvironment.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <sys/mount.h>
+#include <thread>
+
+namespace {
+
+constexpr qint64 hour = 3600;
+const QString sentinel = QStringLiteral("sentinel");
+
+} // namespace
+
+class TestTempFiles : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakePlatform> fake;
+    QString work;
+
+    // The machine's clock runs offsetHours ahead of the files' real creation, and it
+    // was started uptimeHours before that clock's now: files cannot be created in the
+    // past, so the present is moved instead.
+    QDateTime machine(int hours, qint64 uptimeHours, qint64 offsetHours)
+    {
+        fake->clockOffsetSecs = offsetHours * hour;
+        delTempHours = hours;
+        const QDateTime now = fake->currentDateTime();
+        bootTime = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() - uptimeHours * hour);
+        return now;
+    }
+
+    // An old file everywhere: started 10 hours ago, limit 1 hour, so the limit lies
+    // about an hour after the files' real creation.
+    QDateTime everythingOld() { return machine(1, 10, 11); }
+
+    static QLabel *sessionLabel(const char *name)
+    {
+        QLabel *label = theStatsWindow->findChild<QLabel *>(QLatin1String(name));
+        if (label)
+            label->setText(sentinel);
+        return label;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testenv::root();
+        // Variables of the calling shell must not turn a real folder into a candidate.
+        const QStringList environment = QProcess::systemEnvironment();
+        for (const QString &entry : environment) {
+            if (entry.startsWith(QLatin1String("TMP="), Qt::CaseInsensitive) ||
+                entry.startsWith(QLatin1String("TEMP="), Qt::CaseInsensitive))
+                qunsetenv(entry.section(QLatin1Char('='), 0, 0).toLocal8Bit().constData());
+        }
+        theStatsWindow = new statsWindow;
+    }
+
+    void cleanupTestCase()
+    {
+        delete theStatsWindow;
+        theStatsWindow = nullptr;
+    }
+
+    void init()
+    {
+        testenv::resetFolders();
+        testenv::clearSettings();
+        fake.reset(new FakePlatform);
+        work = testenv::root() + QLatin1String("/work");
+        QDir(work).removeRecursively();
+        tree::folder(work);
+        QVERIFY(QDir::setCurrent(tree::folder(testenv::root() + QLatin1String("/cwd"))));
+        delTempDirFlag = delTempEnvFlag = delTempWinFlag = delTempDrivesFlag = false;
+        windowsDirectory.clear();
+        systemDirectory.clear();
+        sessionTempBytes = sessionTempCount = 0;
+        tempFilesSize = tempFilesSizeBytes = tempFilesNumber = 0;
+    }
+
+    void cleanup()
+    {
+        fake.reset();
+        QDir(work).removeRecursively();
+    }
+
+    void ageRule_data()
+    {
+        QTest::addColumn<int>("hours");
+        QTest::addColumn<int>("uptimeHours");
+        QTest::addColumn<int>("offsetHours");
+        QTest::addColumn<int>("readHoursAgo");
+        QTest::addColumn<int>("modifiedHoursAgo");
+        QTest::addColumn<bool>("deleted");
+        // Limit 1 h, started 10 h ago: the limit is 45 s before the start.
+        QTest::newRow("1 h, started 10 h ago, all 11 h old") << 1 << 10 << 11 << 11 << 11 << true;
+        QTest::newRow("1 h, started 10 h ago, read 5 h ago") << 1 << 10 << 11 << 5 << 11 << false;
+        QTest::newRow("1 h, started 10 h ago, modified 5 h ago") << 1 << 10 << 11 << 11 << 5 << false;
+        // Limit 24 h, started 1 h ago: the limit lies 24 h back.
+        QTest::newRow("24 h, started 1 h ago, all 25 h old") << 24 << 1 << 25 << 25 << 25 << true;
+        QTest::newRow("24 h, started 1 h ago, read 23 h ago") << 24 << 1 << 25 << 23 << 25 << false;
+    }
+
+    void ageRule()
+    {
+        QFETCH(int, hours);
+        QFETCH(int, uptimeHours);
+        QFETCH(int, offsetHours);
+        QFETCH(int, readHoursAgo);
+        QFETCH(int, modifiedHoursAgo);
+        QFETCH(bool, deleted);
+
+        const QString candidate = tree::folder(work + QLatin1String("/cand"));
+        const QString path = tree::file(candidate + QLatin1String("/f"));
+        const QDateTime now = machine(hours, uptimeHours, offsetHours);
+        QVERIFY(tree::setTimes(path, now.addSecs(-readHoursAgo * hour).toMSecsSinceEpoch(),
+                               now.addSecs(-modifiedHoursAgo * hour).toMSecsSinceEpoch()));
+
+        QCOMPARE(hasOldFilesIn(candidate), deleted);
+        deleteOldFilesIn(candidate);
+        QCOMPARE(!tree::exists(path), deleted);
+        QCOMPARE(sessionTempCount, quint64(deleted ? 1 : 0));
+    }
+
+    void timeEqualToTheLimitIsNotOld()
+    {
+        everythingOld();
+        const qint64 limit = bootTime.addSecs(-45).toMSecsSinceEpoch();
+        const QString candidate = tree::folder(work + QLatin1String("/cand"));
+        const QString modifiedAtLimit = tree::file(candidate + QLatin1String("/modified"));
+        const QString readAtLimit = tree::file(candidate + QLatin1String("/read"));
+        const QString justBefore = tree::file(candidate + QLatin1String("/before"));
+        QVERIFY(tree::setTimes(modifiedAtLimit, limit - 1, limit));
+        QVERIFY(tree::setTimes(readAtLimit, limit, limit - 1));
+        QVERIFY(tree::setTimes(justBefore, limit - 1, limit - 1));
+
+        deleteOldFilesIn(candidate);
+        QVERIFY(tree::exists(modifiedAtLimit));
+        QVERIFY(tree::exists(readAtLimit));
+        QVERIFY(!tree::exists(justBefore));
+    }
+
+    void deletion()
+    {
+        const QDateTime now = everythingOld();
+        const qint64 recent = now.toMSecsSinceEpoch();
+        const QString c = tree::folder(work + QLatin1String("/cand"));
+        const QString outside = tree::folder(work + QLatin1String("/outside"));
+        const QString outsideFile = tree::file(outside + QLatin1String("/target-file"));
+
+        tree::file(c + QLatin1String("/.hidden"), 100);
+        const QString readOnly = tree::file(c + QLatin1String("/readonly"), 200);
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner));
+        // An old folder without write permission whose content is all old: emptied, then removed.
+        tree::file(c + QLatin1String("/oldDir/a"), 300);
+        tree::file(c + QLatin1String("/oldDir/sub/b"), 400);
+        QVERIFY(::chmod(QFile::encodeName(c + QLatin1String("/oldDir")).constData(), 0555) == 0);
+        // An old folder that keeps a recent file stays; its old file goes.
+        tree::file(c + QLatin1String("/keepDir/old"), 500);
+        const QString kept = tree::file(c + QLatin1String("/keepDir/recent"));
+        QVERIFY(tree::setTimes(kept, recent, recent));
+        QVERIFY(::chmod(QFile::encodeName(c + QLatin1String("/keepDir")).constData(), 0555) == 0);
+        // A recent folder is emptied but never removed.
+        tree::file(c + QLatin1String("/recentDir/old"), 600);
+        QVERIFY(tree::setTimes(c + QLatin1String("/recentDir"), recent, recent));
+        // Links are entries of their own: the old one goes, the recent one stays, no target is touched.
+        QVERIFY(QFile::link(outside, c + QLatin1String("/oldLink")));
+        QVERIFY(QFile::link(outside, c + QLatin1String("/recentLink")));
+        QVERIFY(tree::setTimes(c + QLatin1String("/recentLink"), recent, recent));
+        // Names are bytes: a new line and invalid UTF-8.
+        const QByteArray raw = QFile::encodeName(c);
+        QVERIFY(tree::rawFile(raw + "/line\nbreak", 700));
+        QVERIFY(::mkdir(raw + "/bad\xff\xfe", 0755) == 0);
+        QVERIFY(tree::rawFile(raw + "/bad\xff\xfe/inner", 800));
+
+        const qint64 linkSize = QFile::encodeName(outside).size();
+        QVERIFY(hasOldFilesIn(c));
+        deleteOldFilesIn(c);
+
+        QStringList left = QDir(c).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, QStringList({"keepDir", "recentDir", "recentLink"}));
+        QCOMPARE(QDir(c + QLatin1String("/keepDir")).entryList(QDir::Files), QStringList{"recent"});
+        QCOMPARE(tree::entries(c + QLatin1String("/recentDir")), 0);
+        QVERIFY(tree::exists(outsideFile));
+        // Only the owner's write bit is added: a folder left behind in a shared place must not become writable by all.
+        QCOMPARE(tree::mode(c + QLatin1String("/keepDir")), 0755u);
+        QCOMPARE(sessionTempCount, quint64(9));
+        QCOMPARE(sessionTempBytes, quint64(100 + 200 + 300 + 400 + 500 + 600 + 700 + 800 + linkSize));
+    }
+
+    void safetyTest_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("cleanable");
+        const QString w = testenv::root() + QLatin1String("/work");
+        QTest::newRow("plain folder") << w + "/plain" << true;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("home") << QDir::homePath() << false;
+        QTest::newRow("current folder") << testenv::root() + "/cwd" << false;
+        QTest::newRow("program folder") << QCoreApplication::applicationDirPath() << false;
+        QTest::newRow("drive root") << w + "/drive" << false;
+        QTest::newRow("windows folder") << w + "/windows" << false;
+        QTest::newRow("system folder") << w + "/system" << false;
+        QTest::newRow("through a link") << w + "/link/inner" << false;
+        QTest::newRow("link itself") << w + "/link" << false;
+        QTest::newRow("relative") << "rel" << false;
+        QTest::newRow("missing") << w + "/missing" << false;
+        QTest::newRow("letter case counts") << w + "/WINDOWS" << true;
+    }
+
+    void safetyTest()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, cleanable);
+        for (const char *name : {"plain", "drive", "windows", "WINDOWS", "system", "real/inner"})
+            tree::folder(work + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(QFile::link(work + QLatin1String("/real"), work + QLatin1String("/link")));
+        tree::folder(testenv::root() + QLatin1String("/cwd/rel"));
+        fake->driveRoots = {QFileInfo(work + QLatin1String("/drive/"))};
+        windowsDirectory = work + QLatin1String("/windows");
+        systemDirectory = work + QLatin1String("/system");
+
+        QCOMPARE(isCleanableTempDir(path), cleanable);
+    }
+
+    void sources()
+    {
+        everythingOld();
+        const QString drive = work + QLatin1String("/drive");
+        const QString windows = work + QLatin1String("/windows");
+        fake->driveRoots = {QFileInfo(drive + QLatin1Char('/'))};
+        const QStringList candidates = {drive + "/tmp/f", drive + "/temp/f", windows + "/tmp/f", windows + "/temp/f"};
+        for (const QString &path : candidates)
+            tree::file(path);
+        const QString notCandidate = tree::file(windows + QLatin1String("/other/f"));
+        const QString inRoot = tree::file(drive + QLatin1String("/f"));
+
+        QVERIFY(!hasTempFilesToDelete());
+        // An empty Windows folder switches its source off.
+        delTempWinFlag = true;
+        QVERIFY(!hasTempFilesToDelete());
+        windowsDirectory = windows;
+        QVERIFY(hasTempFilesToDelete());
+        delTempWinFlag = false;
+        delTempDrivesFlag = true;
+        QVERIFY(hasTempFilesToDelete());
+        delTempWinFlag = true;
+
+        deleteTempFiles();
+        for (const QString &path : candidates)
+            QVERIFY2(!tree::exists(path), qPrintable(path));
+        QVERIFY(tree::exists(notCandidate));
+        QVERIFY(tree::exists(inRoot));
+        QCOMPARE(sessionTempCount, quint64(4));
+        QVERIFY(!hasTempFilesToDelete());
+    }
+
+    void environmentRule()
+    {
+        everythingOld();
+        const QString lower = tree::file(work + QLatin1String("/lower/f"));
+        const QString mixed = tree::file(work + QLatin1String("/mixed/f"));
+        const QString tmpdir = tree::file(QDir::tempPath() + QLatin1String("/f"));
+        const QString current = tree::file(QDir::currentPath() + QLatin1String("/f"));
+        qputenv("tmp", QFile::encodeName(work + QLatin1String("/lower")));
+        qputenv("Temp", QFile::encodeName(work + QLatin1String("/mixed")));
+        qputenv("TMP", QByteArray()); // "TMP=" alone names nothing (not the current folder)
+        delTempEnvFlag = true;
+
+        deleteTempFiles();
+        qunsetenv("tmp");
+        qunsetenv("Temp");
+        qunsetenv("TMP");
+        QVERIFY(!tree::exists(lower));
+        QVERIFY(!tree::exists(mixed));
+        QVERIFY(tree::exists(tmpdir)); // TMPDIR is not TMP
+        QVERIFY(tree::exists(current));
+        QCOMPARE(sessionTempCount, quint64(2));
+
+        delTempEnvFlag = false;
+        delTempDirFlag = true;
+        deleteTempFiles();
+        QVERIFY(!tree::exists(tmpdir));
+    }
+
+    void otherFileSystemBelowIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("bind");
+        QTest::newRow("tmpfs") << false;
+        QTest::newRow("bind mount of the same file system") << true;
+    }
+
+    void otherFileSystemBelowIsLeftAlone()
+    {
+        QFETCH(bool, bind);
+        everythingOld();
+        const QString c = tree::folder(work + QLatin1String("/cand"));
+        const QString point = tree::folder(c + QLatin1String("/mnt"));
+        const QString source = tree::folder(work + QLatin1String("/bindsource"));
+        const QByteArray target = QFile::encodeName(point);
+        const int mounted =
+            bind ? ::mount(QFile::encodeName(source).constData(), target.constData(), nullptr, MS_BIND, nullptr)
+                 : ::mount("tmpfs", target.constData(), "tmpfs", 0, "size=1m");
+        if (mounted != 0)
+            QSKIP("cannot mount here");
+        const QString inside = tree::file(point + QLatin1String("/f"));
+        const QString beside = tree::file(c + QLatin1String("/f"));
+
+        const bool found = hasOldFilesIn(c);
+        deleteOldFilesIn(c);
+        const bool foundAfter = hasOldFilesIn(c);
+        const bool insideKept = tree::exists(inside);
+        ::umount2(target.constData(), MNT_DETACH);
+
+        QVERIFY(found);
+        QVERIFY(!tree::exists(beside));
+        QVERIFY(insideKept);
+        QVERIFY(!foundAfter);
+    }
+
+    void swappedFolderCannotSteerTheDeletion()
+    {
+        everythingOld();
+        const QString c = tree::folder(work + QLatin1String("/cand"));
+        const QString outside = tree::folder(work + QLatin1String("/outside"));
+        for (int i = 0; i < 20; ++i)
+            tree::file(outside + QStringLiteral("/keep%1").arg(i));
+        const QByteArray sub = QFile::encodeName(c + QLatin1String("/sub"));
+        const QByteArray held = QFile::encodeName(c + QLatin1String("/held"));
+        const QByteArray target = QFile::encodeName(outside);
+
+        for (int round = 0; round < 1000; ++round) {
+            // The swapper is stopped while the files are made, so they never land outside through the link.
+            for (int i = 0; i < 20; ++i)
+                tree::file(QFile::decodeName(sub) + QStringLiteral("/f%1").arg(i));
+            std::atomic<bool> stop{false};
+            std::thread swapper([&] {
+                while (!stop) {
+                    if (::rename(sub.constData(), held.constData()) == 0) {
+                        ::symlink(target.constData(), sub.constData());
+                        std::this_thread::yield();
+                        ::unlink(sub.constData());
+                        ::rename(held.constData(), sub.constData());
+                    }
+                }
+            });
+            deleteOldFilesIn(c);
+            stop = true;
+            swapper.join();
+        }
+
+        QCOMPARE(tree::entries(outside), 20);
+    }
+
+    void deepTree()
+    {
+        everythingOld();
+        const QString c = tree::folder(work + QLatin1String("/cand"));
+        // Deeper than the descriptors the walk keeps open at once.
+        const int depth = 1000;
+        int fd = ::open(QFile::encodeName(c).constData(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < depth; ++i) {
+            QVERIFY(::mkdirat(fd, "d", 0755) == 0);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+        }
+        ::close(::openat(fd, "f", O_WRONLY | O_CREAT, 0644));
+        ::close(fd);
+
+        QVERIFY(hasOldFilesIn(c));
+        deleteOldFilesIn(c);
+        QCOMPARE(tree::entries(c), 0);
+        QCOMPARE(sessionTempCount, quint64(1));
+    }
+
+    void nothingDeletedWritesNothing()
+    {
+        const QDateTime now = everythingOld();
+        const QString path = tree::file(QDir::tempPath() + QLatin1String("/recent"));
+        QVERIFY(tree::setTimes(path, now.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()));
+        delTempDirFlag = true;
+        QLabel *label = sessionLabel("tempSessionValue");
+        QVERIFY(label);
+
+        QVERIFY(!hasTempFilesToDelete());
+        deleteTempFiles();
+        QVERIFY(tree::exists(path));
+        QCOMPARE(settings.allKeys(), QStringList());
+        QCOMPARE(tempFilesNumber, quint64(0));
+        QCOMPARE(label->text(), sentinel);
+    }
+
+    void countersCarryAndAreSaved()
+    {
+        everythingOld();
+        tree::file(QDir::tempPath() + QLatin1String("/a"), 100);
+        tree::file(QDir::tempPath() + QLatin1String("/b"), 200);
+        delTempDirFlag = true;
+        tempFilesSizeBytes = (quint64(1) << 30) - 100;
+        tempFilesNumber = 7;
+        sessionTempCount = 5;
+        QLabel *label = sessionLabel("tempSessionValue");
+        QVERIFY(label);
+
+        deleteTempFiles();
+        QCOMPARE(sessionTempCount, quint64(7));
+        QCOMPARE(tempFilesSize, quint64(1));
+        QCOMPARE(tempFilesSizeBytes, quint64(200));
+        QCOMPARE(tempFilesNumber, quint64(9));
+        const QVariant size = settings.value(QStringLiteral("TempFilesSize"));
+        QCOMPARE(size.userType(), int(QMetaType::ULongLong));
+        QCOMPARE(size.toULongLong(), quint64(1));
+        QCOMPARE(settings.value(QStringLiteral("TempFilesSizeBytes")).toULongLong(), quint64(200));
+        QCOMPARE(settings.value(QStringLiteral("TempFilesNumber")).toULongLong(), quint64(9));
+        QVERIFY(label->text() != sentinel);
+    }
+};
+
+QTEST_MAIN(TestTempFiles)
+#include "tst_tempfiles.moc"

@@ -1,0 +1,322 @@
+#include "app/globals.h"
+#include "cleaner/trash.h"
+#include "cleanertree.h"
+#include "dialogs/statswindow.h"
+#include "platform/mountinfo.h"
+#include "support/fakeplatform.h"
+#include "support/testenvironment.h"
+
+#include <QtTest>
+
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+
+namespace {
+
+const QString sentinel = QStringLiteral("sentinel");
+
+// A platform on which another program trashes something while we empty.
+class BusyDesktop : public FakePlatform
+{
+public:
+    std::function<void()> whileEmptying;
+    void playTrashSound() override
+    {
+        FakePlatform::playTrashSound();
+        if (whileEmptying)
+            whileEmptying();
+    }
+};
+
+} // namespace
+
+class TestTrash : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<BusyDesktop> fake;
+    QString work;
+    QString home;
+
+    // A trashed file of size bytes, or a folder when size is negative, with its description.
+    static void trash(const QString &trashFolder, const QString &name, int size, bool withInfo = true)
+    {
+        if (size >= 0)
+            tree::file(trashFolder + QLatin1String("/files/") + name, size);
+        else
+            tree::folder(trashFolder + QLatin1String("/files/") + name);
+        if (withInfo)
+            tree::file(trashFolder + QLatin1String("/info/") + name + QLatin1String(".trashinfo"));
+    }
+
+    static RecycleBinInfo query(bool withSizes = true)
+    {
+        RecycleBinInfo info;
+        info.size = info.numItems = -1;
+        const int result = queryRecycleBin(info, withSizes);
+        if (result != 0)
+            info.numItems = -2;
+        return info;
+    }
+
+    static QLabel *sessionLabel()
+    {
+        QLabel *label = theStatsWindow->findChild<QLabel *>(QStringLiteral("trashSessionValue"));
+        if (label)
+            label->setText(sentinel);
+        return label;
+    }
+
+private slots:
+    void initTestCase() { theStatsWindow = new statsWindow; }
+
+    void cleanupTestCase()
+    {
+        delete theStatsWindow;
+        theStatsWindow = nullptr;
+    }
+
+    void init()
+    {
+        testenv::resetFolders();
+        testenv::clearSettings();
+        fake.reset(new BusyDesktop);
+        work = testenv::root() + QLatin1String("/work");
+        QDir(work).removeRecursively();
+        tree::folder(work);
+        home = qEnvironmentVariable("XDG_DATA_HOME") + QLatin1String("/Trash");
+        QVERIFY(home.startsWith(testenv::root()));
+        trashSoundFlag = false;
+        sessionTrashBytes = sessionTrashCount = 0;
+        trashSize = trashSizeBytes = trashNumber = 0;
+    }
+
+    void cleanup() { fake.reset(); }
+
+    void emptyTrashIsLeftAlone()
+    {
+        trashSoundFlag = true;
+        QLabel *label = sessionLabel();
+        QVERIFY(label);
+        QCOMPARE(query().numItems, qint64(0));
+        emptyRecycleBin();
+        tree::folder(home + QLatin1String("/files"));
+        tree::folder(home + QLatin1String("/info"));
+        QCOMPARE(query().numItems, qint64(0));
+        emptyRecycleBin();
+
+        QCOMPARE(settings.allKeys(), QStringList());
+        QCOMPARE(fake->trashSounds, 0);
+        QCOMPARE(sessionTrashCount, quint64(0));
+        QCOMPARE(label->text(), sentinel);
+    }
+
+    void itemsAndBytesAreCountedAndEmptied()
+    {
+        trash(home, QStringLiteral("a"), 1000);
+        trash(home, QStringLiteral("b"), 1500);
+        trash(home, QStringLiteral("folder"), -1);
+        tree::file(home + QLatin1String("/files/folder/x"), 1000);
+        tree::file(home + QLatin1String("/files/folder/sub/y"), 1500);
+        tree::file(home + QLatin1String("/directorysizes"));
+        // A read-only folder inside an item must not stop its removal.
+        QVERIFY(::chmod(QFile::encodeName(home + QLatin1String("/files/folder/sub")).constData(), 0555) == 0);
+        sessionTrashCount = 4;
+        trashNumber = 10;
+        QLabel *label = sessionLabel();
+        QVERIFY(label);
+
+        QCOMPARE(query().numItems, qint64(3));
+        QCOMPARE(query().size, qint64(5000));
+        QCOMPARE(query(false).size, qint64(0));
+        emptyRecycleBin();
+
+        QCOMPARE(tree::entries(home + QLatin1String("/files")), 0);
+        QCOMPARE(tree::entries(home + QLatin1String("/info")), 0);
+        QVERIFY(!tree::exists(home + QLatin1String("/directorysizes")));
+        QCOMPARE(sessionTrashCount, quint64(7));
+        QCOMPARE(trashNumber, quint64(13));
+        QCOMPARE(sessionTrashBytes, quint64(5000));
+        QCOMPARE(trashSizeBytes, quint64(5000));
+        const QVariant number = settings.value(QStringLiteral("TrashNumber"));
+        QCOMPARE(number.userType(), int(QMetaType::ULongLong));
+        QCOMPARE(number.toULongLong(), quint64(13));
+        QCOMPARE(settings.value(QStringLiteral("TrashSize")).toULongLong(), quint64(0));
+        QCOMPARE(settings.value(QStringLiteral("TrashSizeBytes")).toULongLong(), quint64(5000));
+        QCOMPARE(fake->trashSounds, 0);
+        QVERIFY(label->text() != sentinel);
+    }
+
+    void carryAndSound()
+    {
+        trashSizeBytes = (quint64(1) << 30) - 100;
+        trash(home, QStringLiteral("a"), 300);
+        trashSoundFlag = true;
+        emptyRecycleBin();
+        QCOMPARE(trashSize, quint64(1));
+        QCOMPARE(trashSizeBytes, quint64(200));
+        QCOMPARE(fake->trashSounds, 1);
+
+        trash(home, QStringLiteral("b"), 300);
+        trashSoundFlag = false;
+        emptyRecycleBin();
+        QCOMPARE(fake->trashSounds, 1);
+        QCOMPARE(trashSizeBytes, quint64(500));
+    }
+
+    void volumeTrashFolders()
+    {
+        const QString uid = QString::number(::getuid());
+        // Counted: the per-user folder of a sticky .Trash, and .Trash-$uid, with the volume listed twice.
+        const QString vol = tree::folder(work + QLatin1String("/vol"));
+        tree::folder(vol + QLatin1String("/.Trash"));
+        QVERIFY(::chmod(QFile::encodeName(vol + QLatin1String("/.Trash")).constData(), 01777) == 0);
+        trash(vol + QLatin1String("/.Trash/") + uid, QStringLiteral("shared"), 10);
+        trash(vol + QLatin1String("/.Trash-") + uid, QStringLiteral("own"), 20);
+        // Not counted: a .Trash without the sticky bit, a .Trash that is a link, a trash owned by someone else.
+        const QString loose = tree::folder(work + QLatin1String("/loose"));
+        tree::folder(loose + QLatin1String("/.Trash"));
+        QVERIFY(::chmod(QFile::encodeName(loose + QLatin1String("/.Trash")).constData(), 0777) == 0);
+        trash(loose + QLatin1String("/.Trash/") + uid, QStringLiteral("x"), 1);
+        const QString linked = tree::folder(work + QLatin1String("/linked"));
+        const QString elsewhere = tree::folder(work + QLatin1String("/elsewhere"));
+        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 01777) == 0);
+        trash(elsewhere + QLatin1Char('/') + uid, QStringLiteral("x"), 1);
+        QVERIFY(QFile::link(elsewhere, linked + QLatin1String("/.Trash")));
+        const QString foreign = tree::folder(work + QLatin1String("/foreign"));
+        trash(foreign + QLatin1String("/.Trash-") + uid, QStringLiteral("x"), 1);
+        QVERIFY(::chown(QFile::encodeName(foreign + QLatin1String("/.Trash-") + uid).constData(), 65534, 65534) == 0);
+        fake->mounts = QStringList{vol, loose, linked, foreign, vol + QLatin1Char('/')};
+
+        const RecycleBinInfo info = query();
+        QCOMPARE(info.numItems, qint64(2));
+        QCOMPARE(info.size, qint64(30));
+        emptyRecycleBin();
+        QCOMPARE(sessionTrashCount, quint64(2));
+        QCOMPARE(tree::entries(vol + QLatin1String("/.Trash/") + uid + QLatin1String("/files")), 0);
+        QCOMPARE(tree::entries(vol + QLatin1String("/.Trash-") + uid + QLatin1String("/info")), 0);
+        QVERIFY(tree::exists(loose + QLatin1String("/.Trash/") + uid + QLatin1String("/files/x")));
+        QVERIFY(tree::exists(foreign + QLatin1String("/.Trash-") + uid + QLatin1String("/files/x")));
+        QVERIFY(tree::exists(elsewhere + QLatin1Char('/') + uid + QLatin1String("/files/x")));
+    }
+
+    void entriesWithoutDescriptionAndLinks()
+    {
+        const QString outside = tree::folder(work + QLatin1String("/outside"));
+        const QString outsideFile = tree::file(outside + QLatin1String("/keep"));
+        trash(home, QStringLiteral("noinfo"), 5, false);
+        tree::file(home + QLatin1String("/info/ghost.trashinfo")); // a description without its item
+        tree::folder(home + QLatin1String("/files"));
+        QVERIFY(QFile::link(work + QLatin1String("/nowhere"), home + QLatin1String("/files/dangling")));
+        QVERIFY(QFile::link(outside, home + QLatin1String("/files/tofolder")));
+        tree::file(home + QLatin1String("/info/tofolder.trashinfo"));
+
+        QCOMPARE(query().numItems, qint64(3));
+        emptyRecycleBin();
+        QCOMPARE(sessionTrashCount, quint64(3));
+        QCOMPARE(tree::entries(home + QLatin1String("/files")), 0);
+        QCOMPARE(tree::entries(home + QLatin1String("/info")), 0);
+        QVERIFY(tree::exists(outsideFile));
+    }
+
+    void unremovableItemKeepsItsDescription()
+    {
+        trash(home, QStringLiteral("stuck"), -1);
+        const QString locked = tree::file(home + QLatin1String("/files/stuck/locked"));
+        trash(home, QStringLiteral("fine"), 7);
+        const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+        int flags = 0;
+        bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (immutable) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!immutable) {
+            ::close(fd);
+            QSKIP("cannot make a file immutable here");
+        }
+        emptyRecycleBin();
+        const RecycleBinInfo after = query();
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+
+        QCOMPARE(after.numItems, qint64(1));
+        QVERIFY(tree::exists(home + QLatin1String("/info/stuck.trashinfo")));
+        QVERIFY(!tree::exists(home + QLatin1String("/info/fine.trashinfo")));
+        QCOMPARE(sessionTrashCount, quint64(1));
+    }
+
+    void unreadableHomeTrashFailsTheQuery_data()
+    {
+        QTest::addColumn<QString>("fileInsteadOfFolder");
+        QTest::newRow("Trash") << QString();
+        QTest::newRow("Trash/files") << QStringLiteral("/files");
+    }
+
+    void unreadableHomeTrashFailsTheQuery()
+    {
+        QFETCH(QString, fileInsteadOfFolder);
+        if (!fileInsteadOfFolder.isEmpty())
+            tree::folder(home);
+        tree::file(home + fileInsteadOfFolder);
+        const QString vol = tree::folder(work + QLatin1String("/vol"));
+        trash(vol + QLatin1String("/.Trash-") + QString::number(::getuid()), QStringLiteral("a"), 10);
+        fake->mounts = QStringList{vol};
+
+        RecycleBinInfo info;
+        QVERIFY(queryRecycleBin(info, false) != 0);
+        emptyRecycleBin();
+        QCOMPARE(query(false).numItems, qint64(-2));
+        QVERIFY(
+            tree::exists(vol + QLatin1String("/.Trash-") + QString::number(::getuid()) + QLatin1String("/files/a")));
+        QCOMPARE(settings.allKeys(), QStringList());
+    }
+
+    void trashThatGrewMeanwhileCountsNothing()
+    {
+        trash(home, QStringLiteral("small"), 10);
+        trashSoundFlag = true;
+        fake->whileEmptying = [this] {
+            trash(home, QStringLiteral("big1"), 1000);
+            trash(home, QStringLiteral("big2"), 1000);
+        };
+        sessionTrashBytes = 50;
+        trashNumber = 3;
+        QLabel *label = sessionLabel();
+        QVERIFY(label);
+
+        emptyRecycleBin();
+        QCOMPARE(sessionTrashBytes, quint64(50));
+        QCOMPARE(sessionTrashCount, quint64(0));
+        QCOMPARE(trashNumber, quint64(3));
+        QCOMPARE(settings.value(QStringLiteral("TrashNumber")).toULongLong(), quint64(3));
+        QVERIFY(label->text() != sentinel);
+    }
+
+    void soundWithoutServerIsSilent()
+    {
+        // The test's private runtime folder holds no sound server: nothing may fail or wait.
+        platform::Platform real;
+        real.playTrashSound();
+        real.playTrashSound();
+    }
+
+    void mountInfo()
+    {
+        const QByteArray text = "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+                                "27 1 253:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                                "30 27 0:23 / /dev/shm rw - tmpfs tmpfs rw\n"
+                                "31 27 8:17 / /media/My\\040Disk\\134x rw shared:5 master:2 - vfat /dev/sdb1 rw\n"
+                                "32 27 0:30 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                                "33 27 0:31 / /merged rw - overlay overlay rw,lowerdir=/a\n"
+                                "34 27 253:1 /x / rw - ext4 /dev/vda rw\n"
+                                "garbage line\n";
+        QCOMPARE(platform::realMountPoints(text), QStringList({"/", "/dev/shm", "/media/My Disk\\x", "/merged"}));
+    }
+};
+
+QTEST_MAIN(TestTrash)
+#include "tst_trash.moc"
