@@ -13,4 +13,8 @@ bool addToWindowsStartup();
 // Removes both entries; failures are silent.
 void removeFromWindowsStartup();
 
+// At start-up: registers when the flag asks for it, and turns the flag on (and saves
+// it) when an entry already starts this executable. Never removes an entry.
+void reconcileWindowsStartup();
+
 #endif

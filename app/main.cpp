@@ -40,14 +40,7 @@ int main(int argc, char *argv[])
     appTranslator.load(QStringLiteral("quillmere_") + languageName, QStringLiteral(":/translations"));
     qtTranslator.load(QStringLiteral("qt_") + languageName, QStringLiteral(":/translations"));
 
-    // The registration wins over a clear flag; no entry is ever removed here.
-    const bool registered = isInWindowsStartup();
-    if (startWithWindowsFlag && !registered) {
-        addToWindowsStartup();
-    } else if (!startWithWindowsFlag && registered) {
-        startWithWindowsFlag = true;
-        settings.setValue(QStringLiteral("StartWithWindowFlag"), QVariant(true));
-    }
+    reconcileWindowsStartup();
 
     writeDocuments(QCoreApplication::applicationDirPath());
 
