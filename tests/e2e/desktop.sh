@@ -190,8 +190,9 @@ fi
 # A second copy must end at once, with 0, and leave the first one running.
 first_pid=$app_pid
 program_env
+t0=$(date +%s%N)
 if timeout 15 "${quillmere_env[@]}" "$program" >>"$root/program.log" 2>&1; then
-    pass "a second start ends with code 0"
+    pass "a second start ends with code 0 (after $((($(date +%s%N) - t0) / 1000000)) ms)"
 else
     fail "a second start ended with code $? (124: still running after 15 s)"
 fi
@@ -211,6 +212,9 @@ printf '1234567890' >"$root/tmp/.old-hidden"
 printf '123' >"$root/tmp/old-folder/deeper/old-three"
 uptime_s=$(cut -d. -f1 /proc/uptime)
 ahead=$((uptime_s + 3 * 86400))
+# Read and written an hour before the program's "now": recent, so it stays.
+printf '1234567' >"$root/tmp/recent"
+touch -d "@$(($(date +%s) + ahead - 3600))" "$root/tmp/recent"
 sed -i -e '/^AtStartDelTempFlag=/d' -e '/^DelTempDirFlag=/d' -e '/^DelTempHours=/d' "$conf"
 sed -i -e 's/^\[General\]$/[General]\nAtStartDelTempFlag=true\nDelTempDirFlag=true\nDelTempHours=24/' "$conf"
 grep -q '^DelTempWinFlag=false' "$conf" && grep -q '^DelTempDrivesFlag=false' "$conf" &&
@@ -228,8 +232,8 @@ if wait_for 20 find_icon; then
     fi
     conf_is TempFilesSizeBytes 18 || fail "TempFilesSizeBytes is '$(conf_value TempFilesSizeBytes)', not 18"
     left=$(find "$root/tmp" -mindepth 1 | sort | tr '\n' ' ')
-    if [ -z "$left" ]; then
-        pass "the old files and folders are gone"
+    if [ "$left" = "$root/tmp/recent " ]; then
+        pass "the old files and folders are gone, the recent file stays"
     else
         fail "left in the temporary folder: $left"
     fi
