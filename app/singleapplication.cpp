@@ -31,8 +31,7 @@ QByteArray instanceName()
 
 SingleApplication::SingleApplication(int &argc, char **argv, bool guiEnabled)
     : QApplication(argc, argv, guiEnabled), m_claim(std::make_unique<RunningMarker>(instanceName()))
-{
-}
+{}
 
 SingleApplication::~SingleApplication() = default;
 

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "dialogs/optionswindow.h"
 #include "dialogs/statswindow.h"
+#include "platform/platform.h"
 #include "support/testenvironment.h"
 #include "tray/freeingpass.h"
 #include "tray/mainwindow.h"
@@ -67,11 +68,24 @@ int main(int argc, char *argv[])
     const double idle = averageTick(theMainWindow, idleTicks, [&counters] { counters.tickCounter = 0; });
     const double pass = averageTick(theMainWindow, passTicks, [&counters] { counters.tickCounter = analysisPower; });
 
+    // The share of the platform layer: the memory sample alone.
+    platform::MemoryStatus status;
+    double start = cpuMicroseconds();
+    for (int i = 0; i < idleTicks; ++i)
+        platform::instance().memoryStatus(status);
+    const double sample = (cpuMicroseconds() - start) / idleTicks;
+    start = cpuMicroseconds();
+    for (int i = 0; i < idleTicks; ++i)
+        theMainWindow->updateTrayIcon();
+    const double tooltip = (cpuMicroseconds() - start) / idleTicks;
+
     theStatsWindow->show();
     const double idleVisible = averageTick(theMainWindow, idleTicks, [&counters] { counters.tickCounter = 0; });
 
     std::printf("idle tick (sample + tooltip):            %8.2f us CPU (%d ticks)\n", idle, idleTicks);
     std::printf("idle tick, statistics dialog visible:    %8.2f us CPU (%d ticks)\n", idleVisible, idleTicks);
+    std::printf("  of which the memory sample:            %8.2f us CPU\n", sample);
+    std::printf("  of which the tooltip refresh:          %8.2f us CPU\n", tooltip);
     std::printf("tick with a freeing pass (level 1 to 3): %8.2f us CPU (%d ticks)\n", pass, passTicks);
     std::printf("available memory at the end: %llu MB\n", static_cast<unsigned long long>(availPhysMemory >> 20));
     return 0;

@@ -30,14 +30,22 @@ done
 ours=$("$bench" search "$tree")
 echo "search (nothing old): ours $ours ms, find -atime $best ms, ratio $(ratio "$ours" "$best")"
 
-for i in 1 2 3; do
+# Deletion times swing with the file system's journal: alternate the two and compare medians.
+rounds=5
+: >"$work/ours" >"$work/theirs"
+for i in $(seq $rounds); do
     rm -rf "$tree"; "$bench" build "$tree"; sync
     t0=$(now); find "$tree" -mindepth 1 -delete; t1=$(now)
-    theirs=$(ms "$t0" "$t1")
+    ms "$t0" "$t1" >>"$work/theirs"; echo >>"$work/theirs"
     rm -rf "$tree"; "$bench" build "$tree"; sync
-    ours=$("$bench" delete "$tree")
-    left=$(find "$tree" -mindepth 1 | wc -l)
-    echo "delete (all old), run $i: ours $ours ms, find -delete $theirs ms, ratio $(ratio "$ours" "$theirs") ($left left)"
+    "$bench" delete "$tree" >>"$work/ours"
+    [ "$(find "$tree" -mindepth 1 | wc -l)" -eq 0 ] || { echo "entries left after our deletion" >&2; exit 1; }
 done
+median() { sort -n "$1" | awk 'NF { v[n++] = $1 } END { print v[int(n / 2)] }'; }
+ours=$(median "$work/ours")
+theirs=$(median "$work/theirs")
+echo "delete (all old), median of $rounds: ours $ours ms, find -delete $theirs ms, ratio $(ratio "$ours" "$theirs")"
+echo "  ours:   $(tr '\n' ' ' <"$work/ours")"
+echo "  theirs: $(grep . "$work/theirs" | tr '\n' ' ')"
 
 "$bench" trash

@@ -16,14 +16,16 @@
 namespace {
 
 // Files used since shortly before the system started are never old, however small
-// the number of hours is.
-qint64 ageLimitMs()
+// the number of hours is. The limit is the earlier of the two moments, taken afresh
+// for every folder visited; bootTime never changes, so its part is computed once.
+safewalk::LimitFunction ageLimit()
 {
-    QDateTime limit = bootTime.addSecs(-45);
-    const QDateTime candidate = platform::instance().currentDateTime().addSecs(-qint64(delTempHours) * 3600);
-    if (candidate < limit)
-        limit = candidate;
-    return limit.toMSecsSinceEpoch();
+    const qint64 sinceBoot = bootTime.addSecs(-45).toMSecsSinceEpoch();
+    return [sinceBoot] {
+        const qint64 byAge =
+            platform::instance().currentDateTime().addSecs(-qint64(delTempHours) * 3600).toMSecsSinceEpoch();
+        return qMin(sinceBoot, byAge);
+    };
 }
 
 // The candidate folders of the enabled sources, in the order they are visited. The same
@@ -99,7 +101,7 @@ bool hasOldFilesIn(const QString &path)
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return false;
-    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimitMs).found;
+    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit()).found;
 }
 
 void deleteOldFilesIn(const QString &path)
@@ -107,7 +109,7 @@ void deleteOldFilesIn(const QString &path)
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return;
-    const safewalk::Result result = safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimitMs);
+    const safewalk::Result result = safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit());
     sessionTempBytes += result.bytes;
     sessionTempCount += result.count;
 }

@@ -7,7 +7,25 @@
 #include <csignal>
 #include <memory>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
+
+// A child that dies with the test, even when the test itself is killed.
+class ChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The test may have died between the fork and the line above.
+        if (::getppid() != parent)
+            ::_exit(1);
+    }
+
+private:
+    const pid_t parent = ::getpid();
+};
 
 // Starts the real program. Every child runs in this test's private home and folders,
 // and in a network namespace of the test's own, so that the machine-wide marker (an
@@ -17,7 +35,7 @@ class TestProcess : public QObject
     Q_OBJECT
 
 private:
-    std::vector<std::unique_ptr<QProcess>> children;
+    std::vector<std::unique_ptr<ChildProcess>> children;
     const QString program = QStringLiteral(QUILLMERE_EXECUTABLE);
 
     QProcess *start()
@@ -27,7 +45,7 @@ private:
         // The temporary-folder sources of the cleaner: only the private TMPDIR may be among them.
         environment.remove(QStringLiteral("TMP"));
         environment.remove(QStringLiteral("TEMP"));
-        children.push_back(std::make_unique<QProcess>());
+        children.push_back(std::make_unique<ChildProcess>());
         QProcess *child = children.back().get();
         child->setProcessEnvironment(environment);
         child->setWorkingDirectory(testenv::root() + QStringLiteral("/home"));
@@ -58,8 +76,11 @@ private slots:
     {
         testenv::root();
         QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
-        if (::unshare(CLONE_NEWNET) != 0)
+        if (::unshare(CLONE_NEWNET) != 0) {
             qWarning("no private network namespace: a copy running elsewhere on this machine would disturb this test");
+            if (markerHeld())
+                QSKIP("a copy of the program runs on this machine");
+        }
         QVERIFY(!markerHeld());
     }
 

@@ -36,7 +36,7 @@ QVariantMap currentGlobals()
     };
 }
 
-// What loadSettings gives with nothing stored (the tests run in the C locale).
+// What loadSettings gives with nothing stored (the tests run in a French locale).
 QVariantMap defaults()
 {
     return {
@@ -44,7 +44,7 @@ QVariantMap defaults()
         {"StartWithWindowFlag", true},
         {"PauseFlag", false},
         {"AnalysisPower", 1},
-        {"LanguageName", QStringLiteral("en")},
+        {"LanguageName", QStringLiteral("fr")},
         {"GainedMem1", quint64(0)},
         {"GainedMem2", quint64(0)},
         {"TempFilesSize", quint64(0)},
@@ -99,6 +99,9 @@ class TestSettings : public QObject
     Q_OBJECT
 
 private slots:
+    // The test runs in a French locale, so that the locale's choice differs from the English fallback.
+    void initTestCase() { QCOMPARE(QLocale::system().name(), QStringLiteral("fr_FR")); }
+
     void init() { testenv::clearSettings(); }
 
     void loadsTheStore_data()
@@ -138,10 +141,10 @@ private slots:
                 << Store{{"StartWithWindowFlag", yes}, {clamp.key, clamp.stored}};
         }
 
-        QTest::newRow("saved fr wins over the locale")
-            << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=fr\n")
-            << QVariantMap{{"LanguageName", "fr"}} << true
-            << Store{{"StartWithWindowFlag", yes}, {"LanguageName", "fr"}};
+        QTest::newRow("saved en wins over the locale")
+            << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=en\n")
+            << QVariantMap{{"LanguageName", "en"}} << true
+            << Store{{"StartWithWindowFlag", yes}, {"LanguageName", "en"}};
         QTest::newRow("saved de has no catalogue and stays stored")
             << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=de\n") << QVariantMap() << true
             << Store{{"StartWithWindowFlag", yes}, {"LanguageName", "de"}};
@@ -156,7 +159,7 @@ private slots:
 
         QTest::newRow("every key read into its own global")
             << QByteArray("[General]\nFirstScreenDone=true\nStartWithWindowFlag=false\nPauseFlag=true\n"
-                          "AnalysisPower=6\nLanguageName=fr\nGainedMem1=1\nGainedMem2=2\nTempFilesSize=3\n"
+                          "AnalysisPower=6\nLanguageName=en\nGainedMem1=1\nGainedMem2=2\nTempFilesSize=3\n"
                           "TempFilesSizeBytes=4\nTempFilesNumber=5\nTrashSize=6\nTrashSizeBytes=7\n"
                           "TrashNumber=18446744073709551615\n"
                           "AtStartDelTempFlag=false\nDelTempDirFlag=false\nDelTempEnvFlag=true\nDelTempWinFlag=true\n"
@@ -166,7 +169,7 @@ private slots:
                            {"StartWithWindowFlag", false},
                            {"PauseFlag", true},
                            {"AnalysisPower", 6},
-                           {"LanguageName", "fr"},
+                           {"LanguageName", "en"},
                            {"GainedMem1", quint64(1)},
                            {"GainedMem2", quint64(2)},
                            {"TempFilesSize", quint64(3)},

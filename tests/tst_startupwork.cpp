@@ -25,7 +25,7 @@ namespace {
 class BoxAnswerer : public QObject
 {
 public:
-    // Called while the box is open; the box is answered when it returns.
+    // Called while the first box is open; every box is answered by answer.
     std::function<void(QMessageBox *)> whileOpen;
     std::function<void(QMessageBox *)> answer;
     int boxes = 0;
@@ -45,10 +45,17 @@ private:
             return;
         m_seen.append(box);
         ++boxes;
-        if (whileOpen)
-            whileOpen(box);
-        if (answer)
-            answer(box);
+        // Handled from a timer of its own: a timer does not fire again while its slot runs,
+        // so the poll must return before anything that opens a nested box.
+        const bool first = boxes == 1;
+        QTimer::singleShot(0, this, [this, first, guarded = QPointer<QMessageBox>(box)] {
+            // Only the first box gets whileOpen: a broken guard then shows as an extra box,
+            // not as endless nesting.
+            if (first && whileOpen && guarded)
+                whileOpen(guarded);
+            if (answer && guarded)
+                answer(guarded);
+        });
     }
 
     QTimer m_timer;

@@ -45,6 +45,12 @@ class TestTrayWindow : public QObject
         return object;
     }
 
+    // Both sides go through the same scaling, so the comparison holds whatever the file's size.
+    bool shows(const QIcon &image, const char *path)
+    {
+        return image.pixmap(16, 16).toImage() == QIcon(QLatin1String(path)).pixmap(16, 16).toImage();
+    }
+
     void setMemory(quint64 total, quint64 avail)
     {
         totalPhysMemory = total;
@@ -81,8 +87,7 @@ private slots:
         QCOMPARE(startingToolTip, QStringLiteral("Quillmere v3.1.3.0\nInitializing..."));
         // The first call sets an image although its state is the blue one.
         QVERIFY(!startingImage.isNull());
-        QCOMPARE(startingImage.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32),
-                 QImage(QStringLiteral(":/icon16blue.png")).convertToFormat(QImage::Format_ARGB32));
+        QVERIFY(shows(startingImage, ":/icon16blue.png"));
         QCOMPARE(icon->contextMenu(), child<QMenu>("trayMenu"));
     }
 
@@ -160,6 +165,7 @@ private slots:
         QCOMPARE(icon->toolTip(), QStringLiteral("Quillmere v3.1.3.0\nFree memory: 667 MB\nPower analysis: High"));
         const qint64 green = icon->icon().cacheKey();
         QVERIFY(green != startingImage.cacheKey());
+        QVERIFY(shows(icon->icon(), ":/icon16green.png"));
 
         stop->trigger();
         QCOMPARE(pauseFlag, true);
@@ -168,6 +174,7 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("PauseFlag")), QVariant(true));
         QCOMPARE(icon->toolTip(), QStringLiteral("Quillmere is paused."));
         QVERIFY(icon->icon().cacheKey() != green);
+        QVERIFY(shows(icon->icon(), ":/icon16blue.png"));
 
         restart->trigger();
         QCOMPARE(pauseFlag, false);
