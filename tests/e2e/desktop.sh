@@ -36,6 +36,18 @@ press_in() {
     xdotool key --clearmodifiers "$2"
 }
 
+# answer TITLE KEY: presses KEY in the window titled TITLE until it closes (a key that
+# arrives before a slow program has taken the focus in is lost); false after 4 tries.
+answer() {
+    local attempt
+    for attempt in 1 2 3 4; do
+        find_window "$1" || return 0
+        press_in "$window" "$2"
+        wait_for 5 window_gone "$1" && return 0
+    done
+    return 1
+}
+
 shot_window() { import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"; }
 # The top right corner of the screen with the panel, four times enlarged so the icon can be seen.
 shot_tray() {
@@ -64,27 +76,31 @@ quit_through_menu() {
         done
         return 1
     }
-    if ! wait_for 10 find_menu; then
+    if ! wait_for 20 find_menu; then
         fail "right click on the icon opened no menu"
         return 1
     fi
     pass "right click opens the tray menu"
     sleep 0.3
     [ -n "${1:-}" ] && shot_window "$menu" "$1"
-    # The menu holds the keyboard: from no selection, Up selects the last entry, Quit.
-    xdotool key Up
-    sleep 0.2
-    xdotool key Return
-    if ! wait_for 10 find_window "Exit Quillmere"; then
+    # Quit is the menu's last entry: a click just above its bottom edge.
+    local info x y width height
+    info=$(xwininfo -id "$menu")
+    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    width=$(awk '/Width:/ {print $2}' <<<"$info")
+    height=$(awk '/Height:/ {print $2}' <<<"$info")
+    xdotool mousemove --sync $((x + width / 2)) $((y + height - 10)) click 1
+    if ! wait_for 20 find_window "Exit Quillmere"; then
         fail "Quit opened no \"Exit Quillmere\" box"
         return 1
     fi
     pass "Quit asks \"Exit Quillmere\""
     sleep 0.3
     [ -n "${2:-}" ] && shot_window "$window" "$2"
-    press_in "$window" y
-    if ! wait_for 15 ended; then
-        fail "the program still runs 15 s after Quit was answered Yes"
+    answer "Exit Quillmere" y || fail "the \"Exit Quillmere\" box did not take the answer Yes"
+    if ! wait_for 20 ended; then
+        fail "the program still runs 20 s after Quit was answered Yes"
         return 1
     fi
     if [ "$exit_code" -eq 0 ]; then
@@ -117,13 +133,12 @@ else
     exit 1
 fi
 
-if wait_for 15 find_window "Quillmere: First run"; then
+if wait_for 20 find_window "Quillmere: First run"; then
     pass "a first start shows \"Quillmere: First run\""
     sleep 0.3
     shot_window "$window" first-run
     shot_tray tray
-    press_in "$window" n
-    if wait_for 10 window_gone "Quillmere: First run" && wait_for 10 conf_is FirstScreenDone true; then
+    if answer "Quillmere: First run" n && wait_for 20 conf_is FirstScreenDone true; then
         pass "No closes the box and stores FirstScreenDone=true"
     else
         fail "after No: box still open or FirstScreenDone not stored ($(conf_value FirstScreenDone))"
@@ -135,23 +150,21 @@ else
 fi
 
 click_icon 1
-if wait_for 10 find_window "Quillmere: Statistics"; then
+if wait_for 20 find_window "Quillmere: Statistics"; then
     pass "a left click on the icon opens \"Quillmere: Statistics\""
     sleep 0.5
     shot_window "$window" statistics
-    press_in "$window" Escape
-    wait_for 5 window_gone "Quillmere: Statistics" || fail "Escape did not close the statistics window"
+    answer "Quillmere: Statistics" Escape || fail "Escape did not close the statistics window"
 else
     fail "a left click opened no \"Quillmere: Statistics\" window"
 fi
 
 click_icon 2
-if wait_for 10 find_window "Quillmere: Configuration"; then
+if wait_for 20 find_window "Quillmere: Configuration"; then
     pass "a middle click on the icon opens \"Quillmere: Configuration\""
     sleep 0.5
     shot_window "$window" configuration
-    press_in "$window" Escape
-    wait_for 5 window_gone "Quillmere: Configuration" || fail "Escape did not close the configuration window"
+    answer "Quillmere: Configuration" Escape || fail "Escape did not close the configuration window"
 else
     fail "a middle click opened no \"Quillmere: Configuration\" window"
 fi

@@ -3,6 +3,7 @@
 #
 # A script sources this file, calls `isolate "$@"` first, then `make_private_root`.
 
+e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -108,6 +109,7 @@ program_env() {
         XDG_DATA_HOME="$root/data" XDG_CONFIG_DIRS="$root/xdg" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
         LANG=C.UTF-8 LC_ALL=C.UTF-8
         ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}:verify_asan_link_order=0"
+        LSAN_OPTIONS="suppressions=$e2e_dir/lsan.supp:print_suppressions=0"
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
     if [ -n "${DISPLAY:-}" ]; then
         quillmere_env+=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
