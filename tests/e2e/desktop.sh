@@ -11,6 +11,7 @@ set -u
 
 program=${1:?usage: desktop.sh QUILLMERE OUTDIR}
 outdir=${2:?usage: desktop.sh QUILLMERE OUTDIR}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 isolate "$@"
 need_tools Xvfb trayer xdotool xwininfo import convert faketime
@@ -35,8 +36,7 @@ click_icon() {
 # open_by_click BUTTON TITLE: clicks the icon until the window TITLE shows (a click that
 # falls while the icon is being shown again is lost); false after 3 tries.
 open_by_click() {
-    local attempt
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         click_icon "$1"
         wait_for 7 find_window "$2" && return 0
     done
@@ -53,8 +53,7 @@ press_in() {
 # answer TITLE KEY: presses KEY in the window titled TITLE until it closes (a key that
 # arrives before a slow program has taken the focus in is lost); false after 4 tries.
 answer() {
-    local attempt
-    for attempt in 1 2 3 4; do
+    for _ in 1 2 3 4; do
         find_window "$1" || return 0
         press_in "$window" "$2"
         wait_for 5 window_gone "$1" && return 0
@@ -78,7 +77,7 @@ shot_tray() {
 
 # Right click, Quit, Yes: the process must end with 0.
 quit_through_menu() {
-    local before menu="" w attempt h
+    local before menu="" w h
     before=$(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null | sort)
     # The menu is the new visible window of the program, taller than a tooltip.
     find_menu() {
@@ -91,7 +90,7 @@ quit_through_menu() {
         done
         return 1
     }
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         click_icon 3
         wait_for 7 find_menu && break
         xdotool key Escape
