@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QString>
 
+#include <string>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,8 +40,8 @@ inline bool rawFile(const QByteArray &path, int size)
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const QByteArray data(size, 'x');
-    const bool written = ::write(fd, data.constData(), size_t(size)) == size;
+    const std::string data(size_t(size), 'x');
+    const bool written = ::write(fd, data.data(), data.size()) == ssize_t(data.size());
     ::close(fd);
     return written;
 }
