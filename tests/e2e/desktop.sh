@@ -23,10 +23,24 @@ make_private_root
 start_x
 echo "X display $DISPLAY"
 
+# The icon is hidden and shown again now and then (a new window, maybe elsewhere): find it
+# afresh before each click.
 click_icon() {
+    wait_for 20 find_icon || return 1
     xdotool mousemove --sync "$icon_x" "$icon_y" click "$1"
     # Park the pointer away from the icon, so the tooltip does not cover the next screenshot.
     xdotool mousemove --sync 10 790
+}
+
+# open_by_click BUTTON TITLE: clicks the icon until the window TITLE shows (a click that
+# falls while the icon is being shown again is lost); false after 3 tries.
+open_by_click() {
+    local attempt
+    for attempt in 1 2 3; do
+        click_icon "$1"
+        wait_for 7 find_window "$2" && return 0
+    done
+    return 1
 }
 
 # Keys go to a window that has the input focus; with no window manager we give it ourselves.
@@ -64,19 +78,25 @@ shot_tray() {
 
 # Right click, Quit, Yes: the process must end with 0.
 quit_through_menu() {
-    local before menu="" w
+    local before menu="" w attempt h
     before=$(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null | sort)
-    click_icon 3
+    # The menu is the new visible window of the program, taller than a tooltip.
     find_menu() {
         for w in $(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null); do
-            grep -qx "$w" <<<"$before" || {
-                menu=$w
-                return 0
-            }
+            grep -qx "$w" <<<"$before" && continue
+            h=$(xwininfo -id "$w" 2>/dev/null | awk '/Height:/ {print $2}')
+            [ "${h:-0}" -gt 100 ] || continue
+            menu=$w
+            return 0
         done
         return 1
     }
-    if ! wait_for 20 find_menu; then
+    for attempt in 1 2 3; do
+        click_icon 3
+        wait_for 7 find_menu && break
+        xdotool key Escape
+    done
+    if [ -z "$menu" ]; then
         fail "right click on the icon opened no menu"
         return 1
     fi
@@ -149,8 +169,7 @@ else
     fail "no \"Quillmere: First run\" box within 15 s"
 fi
 
-click_icon 1
-if wait_for 20 find_window "Quillmere: Statistics"; then
+if open_by_click 1 "Quillmere: Statistics"; then
     pass "a left click on the icon opens \"Quillmere: Statistics\""
     sleep 0.5
     shot_window "$window" statistics
@@ -159,8 +178,7 @@ else
     fail "a left click opened no \"Quillmere: Statistics\" window"
 fi
 
-click_icon 2
-if wait_for 20 find_window "Quillmere: Configuration"; then
+if open_by_click 2 "Quillmere: Configuration"; then
     pass "a middle click on the icon opens \"Quillmere: Configuration\""
     sleep 0.5
     shot_window "$window" configuration
@@ -172,8 +190,9 @@ fi
 # A second copy must end at once, with 0, and leave the first one running.
 first_pid=$app_pid
 program_env
+t0=$(date +%s%N)
 if timeout 15 "${quillmere_env[@]}" "$program" >>"$root/program.log" 2>&1; then
-    pass "a second start ends with code 0"
+    pass "a second start ends with code 0 (after $((($(date +%s%N) - t0) / 1000000)) ms)"
 else
     fail "a second start ended with code $? (124: still running after 15 s)"
 fi
@@ -193,6 +212,9 @@ printf '1234567890' >"$root/tmp/.old-hidden"
 printf '123' >"$root/tmp/old-folder/deeper/old-three"
 uptime_s=$(cut -d. -f1 /proc/uptime)
 ahead=$((uptime_s + 3 * 86400))
+# Read and written an hour before the program's "now": recent, so it stays.
+printf '1234567' >"$root/tmp/recent"
+touch -d "@$(($(date +%s) + ahead - 3600))" "$root/tmp/recent"
 sed -i -e '/^AtStartDelTempFlag=/d' -e '/^DelTempDirFlag=/d' -e '/^DelTempHours=/d' "$conf"
 sed -i -e 's/^\[General\]$/[General]\nAtStartDelTempFlag=true\nDelTempDirFlag=true\nDelTempHours=24/' "$conf"
 grep -q '^DelTempWinFlag=false' "$conf" && grep -q '^DelTempDrivesFlag=false' "$conf" &&
@@ -210,8 +232,8 @@ if wait_for 20 find_icon; then
     fi
     conf_is TempFilesSizeBytes 18 || fail "TempFilesSizeBytes is '$(conf_value TempFilesSizeBytes)', not 18"
     left=$(find "$root/tmp" -mindepth 1 | sort | tr '\n' ' ')
-    if [ -z "$left" ]; then
-        pass "the old files and folders are gone"
+    if [ "$left" = "$root/tmp/recent " ]; then
+        pass "the old files and folders are gone, the recent file stays"
     else
         fail "left in the temporary folder: $left"
     fi

@@ -18,6 +18,10 @@ isolate "$@"
 need_tools Xvfb trayer xdotool xwininfo
 [ -x "$program" ] || die "no program at $program"
 make_private_root
+# A copy of its own, so that a rebuild during a long run does not pull the binary away.
+mkdir -p "$root/bin"
+cp "$program" "$root/bin/quillmere" || die "cannot copy $program"
+program="$root/bin/quillmere"
 start_x
 
 guarded='AtStartCleanTrashFlag|DelTempWinFlag|DelTempDrivesFlag|DelTempEnvFlag'
@@ -83,24 +87,21 @@ write_settings() {
 guarded_on() { grep -aE "^($guarded)=" "$conf" | grep -qavE '=false$'; }
 
 for i in $(seq "$count"); do
-    [ -n "${QUILLMERE_TRACE:-}" ] && echo "$SECONDS start $i"
     write_settings
     cp "$conf" "$root/last.conf"
     : >"$root/program.log"
     if ! start_program; then
         fail "file $i: the program did not start: $(cat "$root/program.log")"
-        continue
-    fi
-    if ! wait_for 15 find_icon; then
+    elif ! wait_for 15 find_icon; then
         fail "file $i: no tray icon within 15 s; output: $(head -c 2000 "$root/program.log")"
     else
         sleep 1.2
         running || fail "file $i: the program ended after reaching the tray: $(head -c 2000 "$root/program.log")"
     fi
     guarded_on && fail "file $i: a guarded key is on: $(grep -aE "^($guarded)=" "$conf")"
-    kill "$gui_pid" 2>/dev/null
+    kill "$app_pid" 2>/dev/null
     wait_for 10 ended || {
-        kill -9 "$gui_pid" 2>/dev/null
+        kill -9 "$app_pid" 2>/dev/null
         fail "file $i: the program did not end on SIGTERM"
     }
     if grep -q 'ERROR: AddressSanitizer\|runtime error:' "$root/program.log"; then
@@ -108,7 +109,7 @@ for i in $(seq "$count"); do
     fi
     if [ "$failures" -ne 0 ]; then
         echo "--- settings file $i (od -c):"
-        od -c "$root/last.conf" | head -n 40
+        od -c "$root/last.conf" | head -n 60
         break
     fi
     rm -rf "${root:?}/tmp" && mkdir "$root/tmp"
