@@ -52,6 +52,15 @@ quint64 entrySize(int dirfd, const char *name);
 // False when the folder cannot be read.
 bool listFolder(int dirfd, QByteArray &names);
 
+// Calls visit with each name of a list made by listFolder.
+template <class Visit>
+void forEachName(const QByteArray &names, Visit visit)
+{
+    const char *end = names.constData() + names.size();
+    for (const char *name = names.constData(); name < end; name += qstrlen(name) + 1)
+        visit(name);
+}
+
 } // namespace safewalk
 
 #endif

@@ -12,7 +12,6 @@
 #include <QVariant>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,27 +126,25 @@ void emptyTrashFolder(int trashfd)
     const int infofd = safewalk::openFolderAt(trashfd, "info");
 
     if (listed && filesfd >= 0) {
-        for (const char *name = names.constData(); name < names.constData() + names.size();
-             name += std::strlen(name) + 1) {
+        safewalk::forEachName(names, [&](const char *name) {
             // An item that stays keeps its description, so it can still be restored.
             if (safewalk::removeEntry(filesfd, name) && infofd >= 0)
                 ::unlinkat(infofd, (QByteArray(name) + ".trashinfo").constData(), 0);
-        }
+        });
     }
 
     // Descriptions whose item is gone, left by other programs or by an earlier failure.
     QByteArray infos;
     if (infofd >= 0 && safewalk::listFolder(infofd, infos)) {
-        for (const char *name = infos.constData(); name < infos.constData() + infos.size();
-             name += std::strlen(name) + 1) {
+        safewalk::forEachName(infos, [&](const char *name) {
             const QByteArray info(name);
             if (!info.endsWith(".trashinfo"))
-                continue;
+                return;
             const QByteArray item = info.left(info.size() - int(sizeof ".trashinfo") + 1);
             struct stat st;
             if (filesfd < 0 || (::fstatat(filesfd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT))
                 ::unlinkat(infofd, name, 0);
-        }
+        });
     }
     ::unlinkat(trashfd, "directorysizes", 0);
 
@@ -157,9 +154,9 @@ void emptyTrashFolder(int trashfd)
         ::close(infofd);
 }
 
-quint64 rise(qint64 before, qint64 after)
+// What went from the trash. Items trashed by another program meanwhile must not lower or wrap a counter.
+quint64 drop(qint64 before, qint64 after)
 {
-    // Items trashed by another program meanwhile must not lower or wrap a counter.
     return before > after ? quint64(before - after) : 0;
 }
 
@@ -182,11 +179,9 @@ int queryRecycleBin(RecycleBinInfo &info, bool withSizes)
         }
         if (listed && filesfd >= 0) {
             info.numItems += countNames(names);
-            if (withSizes) {
-                for (const char *name = names.constData(); name < names.constData() + names.size();
-                     name += std::strlen(name) + 1)
-                    info.size += qint64(safewalk::entrySize(filesfd, name));
-            }
+            if (withSizes)
+                safewalk::forEachName(
+                    names, [&](const char *name) { info.size += qint64(safewalk::entrySize(filesfd, name)); });
         }
         if (filesfd >= 0)
             ::close(filesfd);
@@ -215,8 +210,8 @@ void emptyRecycleBin()
     if (queryRecycleBin(after, true) != 0)
         return;
 
-    const quint64 bytes = rise(before.size, after.size);
-    const quint64 items = rise(before.numItems, after.numItems);
+    const quint64 bytes = drop(before.size, after.size);
+    const quint64 items = drop(before.numItems, after.numItems);
     sessionTrashBytes += bytes;
     addToSplitTotal(trashSize, trashSizeBytes, bytes, SplitUnit::Bytes);
     settings.setValue(QStringLiteral("TrashSize"), QVariant(qulonglong(trashSize)));

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -35,12 +34,7 @@ public:
         const QString envTemp = testenv::root() + QStringLiteral("/envtmp");
         QDir(envTemp).removeRecursively();
         QDir().mkpath(envTemp);
-        for (const QString &entry : QProcess::systemEnvironment()) {
-            const QString name = entry.section(QLatin1Char('='), 0, 0);
-            if (name.compare(QLatin1String("TMP"), Qt::CaseInsensitive) == 0 ||
-                name.compare(QLatin1String("TEMP"), Qt::CaseInsensitive) == 0)
-                qunsetenv(name.toLocal8Bit().constData());
-        }
+        testenv::clearTempEnvironment();
         qputenv("TMP", envTemp.toLocal8Bit());
         loadSettings();
         testenv::clearSettings();
@@ -49,41 +43,6 @@ public:
         fake->clockOffsetSecs = 48 * 3600;
         bootTime = fake->currentDateTime().addSecs(-3600);
         boxesSeen.clear();
-    }
-
-    static QString tempFile(int i) { return QDir::tempPath() + QStringLiteral("/old%1.tmp").arg(i); }
-
-    static void makeTempFiles(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            QFile file(tempFile(i));
-            file.open(QIODevice::WriteOnly);
-            file.write("temporary");
-        }
-    }
-
-    static QString trashDir() { return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Trash"); }
-
-    static void makeTrashItems(int count)
-    {
-        QDir().mkpath(trashDir() + QStringLiteral("/files"));
-        QDir().mkpath(trashDir() + QStringLiteral("/info"));
-        for (int i = 0; i < count; ++i) {
-            const QString name = QStringLiteral("item%1").arg(i);
-            QFile file(trashDir() + QStringLiteral("/files/") + name);
-            file.open(QIODevice::WriteOnly);
-            file.write("trashed");
-            QFile info(trashDir() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-            info.open(QIODevice::WriteOnly);
-            info.write("[Trash Info]\nPath=/somewhere/" + name.toUtf8() + "\nDeletionDate=2026-01-01T10:00:00\n");
-        }
-    }
-
-    static int trashItems()
-    {
-        return QDir(trashDir() + QStringLiteral("/files"))
-            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System)
-            .size();
     }
 
     template <class T>

@@ -54,13 +54,13 @@ private slots:
 
     void deleteNowWithNothingOldSaysSoEvenWithoutMessages()
     {
-        makeTempFiles(1);
+        testenv::makeTempFiles(1);
         optionsWindow dialog;
         dialog.setVisible(true);
         QVERIFY(button(&dialog, "delTempButton")->isEnabled());
         QVERIFY(!box(&dialog, "delTempMessageCheckBox")->isChecked());
         // Gone between the last refresh and the click.
-        QVERIFY(QFile::remove(tempFile(0)));
+        QVERIFY(QFile::remove(testenv::tempFile(0)));
 
         const quint64 before = sessionTempCount;
         button(&dialog, "delTempButton")->click();
@@ -83,7 +83,7 @@ private slots:
     {
         QFETCH(bool, messageBox);
         delTempMessageFlag = !messageBox;
-        makeTempFiles(2);
+        testenv::makeTempFiles(2);
         optionsWindow dialog;
         dialog.setVisible(true);
         box(&dialog, "delTempMessageCheckBox")->setChecked(messageBox);
@@ -93,8 +93,8 @@ private slots:
 
         QTEST(balloonTexts(), "balloons");
         QCOMPARE(sessionTempCount - before, quint64(2));
-        QVERIFY(!QFile::exists(tempFile(0)));
-        QVERIFY(!QFile::exists(tempFile(1)));
+        QVERIFY(!QFile::exists(testenv::tempFile(0)));
+        QVERIFY(!QFile::exists(testenv::tempFile(1)));
         QCOMPARE(delTempMessageFlag, !messageBox);
         QVERIFY(!settings.contains(QStringLiteral("DelTempMessageFlag")));
         // The button waits for the next refresh to come back.
@@ -104,7 +104,7 @@ private slots:
     void deleteNowUsesTheUnsavedFolderChoicesForOneCall()
     {
         delTempHours = 999;
-        makeTempFiles(1);
+        testenv::makeTempFiles(1);
         optionsWindow dialog;
         dialog.setVisible(true);
         QVERIFY(!button(&dialog, "delTempButton")->isEnabled());
@@ -115,7 +115,7 @@ private slots:
 
         button(&dialog, "delTempButton")->click();
 
-        QVERIFY(!QFile::exists(tempFile(0)));
+        QVERIFY(!QFile::exists(testenv::tempFile(0)));
         QCOMPARE(delTempHours, 999);
         QCOMPARE(delTempDirFlag, true);
         QVERIFY(!settings.contains(QStringLiteral("DelTempHours")));
@@ -139,7 +139,7 @@ private slots:
         // The stored flags say the opposite of the boxes.
         trashSoundFlag = !soundBox;
         trashMessageFlag = !messageBox;
-        makeTrashItems(2);
+        testenv::putInTrash(2);
         optionsWindow dialog;
         dialog.setVisible(true);
         QVERIFY(button(&dialog, "cleanTrashButton")->isEnabled());
@@ -149,7 +149,7 @@ private slots:
         const quint64 before = sessionTrashCount;
         button(&dialog, "cleanTrashButton")->click();
 
-        QCOMPARE(trashItems(), 0);
+        QCOMPARE(testenv::itemsInTrash(), 0);
         QCOMPARE(sessionTrashCount - before, quint64(2));
         QCOMPARE(fake->trashSounds, soundBox ? 1 : 0);
         QCOMPARE(balloonTexts(),
@@ -162,14 +162,14 @@ private slots:
 
     void emptyNowOnABinEmptiedMeanwhileShowsNothing()
     {
-        makeTrashItems(1);
+        testenv::putInTrash(1);
         optionsWindow dialog;
         dialog.setVisible(true);
         QVERIFY(button(&dialog, "cleanTrashButton")->isEnabled());
         box(&dialog, "trashMessageCheckBox")->setChecked(true);
         box(&dialog, "trashSoundCheckBox")->setChecked(true);
         // Another program empties the bin before the next refresh.
-        QVERIFY(QDir(trashDir()).removeRecursively());
+        QVERIFY(QDir(testenv::homeTrash()).removeRecursively());
 
         button(&dialog, "cleanTrashButton")->click();
 
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(fake->trashSounds, 0);
 
         // Items trashed later bring the button back by the next refresh.
-        makeTrashItems(1);
+        testenv::putInTrash(1);
         QTRY_VERIFY_WITH_TIMEOUT(button(&dialog, "cleanTrashButton")->isEnabled(), 3000);
     }
 };

@@ -113,8 +113,8 @@ private slots:
     void constructionLoadsTheStoredChoicesAndRefreshesNothing()
     {
         storeNonFactoryChoices(false);
-        makeTempFiles(1);
-        makeTrashItems(1);
+        testenv::makeTempFiles(1);
+        testenv::putInTrash(1);
 
         optionsWindow dialog;
 
@@ -176,8 +176,8 @@ private slots:
         QFETCH(int, hours);
         QFETCH(int, trashed);
         delTempHours = hours;
-        makeTempFiles(tempFiles);
-        makeTrashItems(trashed);
+        testenv::makeTempFiles(tempFiles);
+        testenv::putInTrash(trashed);
 
         optionsWindow dialog;
         dialog.setVisible(true);
@@ -185,7 +185,7 @@ private slots:
         QTEST(button(&dialog, "delTempButton")->isEnabled(), "tempWork");
         QTEST(button(&dialog, "cleanTrashButton")->isEnabled(), "trashWork");
         QCOMPARE(QDir(QDir::tempPath()).entryList(QDir::Files).size(), tempFiles);
-        QCOMPARE(trashItems(), trashed);
+        QCOMPARE(testenv::itemsInTrash(), trashed);
         QCOMPARE(delTempHours, hours);
         QCOMPARE(settings.allKeys(), QStringList());
     }
@@ -203,9 +203,9 @@ private slots:
 
         // The pair keeps the hidden dialog's buttons current.
         QVERIFY(!button(&dialog, "cleanTrashButton")->isEnabled());
-        makeTrashItems(1);
+        testenv::putInTrash(1);
         QTRY_VERIFY_WITH_TIMEOUT(button(&dialog, "cleanTrashButton")->isEnabled(), 3000);
-        QDir(trashDir()).removeRecursively();
+        QDir(testenv::homeTrash()).removeRecursively();
         QTRY_VERIFY_WITH_TIMEOUT(!button(&dialog, "cleanTrashButton")->isEnabled(), 3000);
         QVERIFY(dialog.isHidden());
     }
@@ -217,7 +217,7 @@ private slots:
         const auto timers = dialog.findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(!button(&dialog, "delTempButton")->isEnabled());
 
-        makeTempFiles(1);
+        testenv::makeTempFiles(1);
         dialog.setVisible(true);
         dialog.show();
 
@@ -227,7 +227,7 @@ private slots:
 
     void folderBoxClicksAndHoursRefreshTheDeleteButtonAtOnce()
     {
-        makeTempFiles(1);
+        testenv::makeTempFiles(1);
         optionsWindow dialog;
         dialog.setVisible(true);
         QPushButton *deleteNow = button(&dialog, "delTempButton");
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(delTempEnvFlag, false);
         QCOMPARE(delTempHours, 24);
         QCOMPARE(settings.allKeys(), QStringList());
-        QVERIFY(QFile::exists(tempFile(0)));
+        QVERIFY(QFile::exists(testenv::tempFile(0)));
     }
 
     void cancelPutsTheStoredChoicesBack()

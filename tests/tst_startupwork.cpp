@@ -67,46 +67,6 @@ void click(QMessageBox *box, QMessageBox::StandardButton button)
     box->button(button)->click();
 }
 
-QString trashFolder()
-{
-    return testenv::root() + QStringLiteral("/data/Trash");
-}
-
-void putInTrash(int items)
-{
-    QDir().mkpath(trashFolder() + QStringLiteral("/files"));
-    QDir().mkpath(trashFolder() + QStringLiteral("/info"));
-    for (int i = 0; i < items; ++i) {
-        const QString name = QStringLiteral("item%1").arg(i);
-        QFile file(trashFolder() + QStringLiteral("/files/") + name);
-        file.open(QIODevice::WriteOnly);
-        file.write("trashed");
-        QFile info(trashFolder() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
-        info.open(QIODevice::WriteOnly);
-        info.write("[Trash Info]\nPath=/somewhere/" + name.toUtf8() + "\nDeletionDate=2026-01-01T10:00:00\n");
-    }
-}
-
-// Files in the private temporary folder, made old by a boot time and a clock in the future.
-void makeOldTempFiles(int count)
-{
-    for (int i = 0; i < count; ++i) {
-        QFile file(QDir::tempPath() + QStringLiteral("/old%1.tmp").arg(i));
-        file.open(QIODevice::WriteOnly);
-        file.write("old");
-    }
-}
-
-int oldTempFiles()
-{
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("old*.tmp")}, QDir::Files).size();
-}
-
-int itemsInTrash()
-{
-    return QDir(trashFolder() + QStringLiteral("/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
-}
-
 // A fresh program state with both dialogs, as start-up leaves it before the tray window.
 void startProgram(FakePlatform &fake)
 {
@@ -244,7 +204,7 @@ private slots:
         QVERIFY(!firstScreenDone);
         atStartCleanTrashFlag = true;
         trashMessageFlag = true;
-        putInTrash(2);
+        testenv::putInTrash(2);
         mainWindow *window = newTrayWindow(true);
         QPointer<QTimer> startupTimer = window->findChild<QTimer *>(QStringLiteral("startupTimer"));
 
@@ -259,7 +219,7 @@ private slots:
         connect(startupTimer, &QObject::destroyed, [&] {
             events << QStringLiteral("timer ended");
             QCOMPARE(settings.value(QStringLiteral("FirstScreenDone")), QVariant(true));
-            QCOMPARE(itemsInTrash(), 2);
+            QCOMPARE(testenv::itemsInTrash(), 2);
         });
 
         BoxAnswerer answerer;
@@ -279,7 +239,7 @@ private slots:
             QVERIFY(startupTimer);
             QVERIFY(startupTimer->isActive());
             QVERIFY(!settings.contains(QStringLiteral("FirstScreenDone")));
-            QCOMPARE(itemsInTrash(), 2);
+            QCOMPARE(testenv::itemsInTrash(), 2);
             events << QStringLiteral("answered");
         };
         answerer.answer = [&](QMessageBox *box) {
@@ -305,7 +265,7 @@ private slots:
         QVERIFY(firstScreenDone);
         QCOMPARE(settings.value(QStringLiteral("FirstScreenDone")), QVariant(true));
         // The cleaning ran after the box, in the same tick.
-        QCOMPARE(itemsInTrash(), 0);
+        QCOMPARE(testenv::itemsInTrash(), 0);
         QCOMPARE(fake.balloons.size(), 1);
         QCOMPARE(fake.balloons.at(0).text, QStringLiteral("2 file(s) deleted from recycle bin."));
         QVERIFY(trayIconOf(window)->isVisible());
@@ -391,8 +351,8 @@ private slots:
         atStartCleanTrashFlag = atStartTrash;
         delTempMessageFlag = tempMessage;
         trashMessageFlag = trashMessage;
-        makeOldTempFiles(oldFiles);
-        putInTrash(trashed);
+        testenv::makeTempFiles(oldFiles);
+        testenv::putInTrash(trashed);
         fake.balloons.clear();
 
         mainWindow *window = newTrayWindow(true);
@@ -404,16 +364,16 @@ private slots:
         isStarting = true;
         QMetaObject::invokeMethod(window, "startupTimerFunction");
         QVERIFY(startupTimer);
-        QCOMPARE(itemsInTrash(), trashed);
-        QCOMPARE(oldTempFiles(), oldFiles);
+        QCOMPARE(testenv::itemsInTrash(), trashed);
+        QCOMPARE(testenv::tempFilesLeft(), oldFiles);
         isStarting = false;
 
         // A later run: no box, the timer ends and the cleaning runs in the first tick.
         QMetaObject::invokeMethod(window, "startupTimerFunction");
         QVERIFY(!startupTimer);
         QCOMPARE(answerer.boxes, 0);
-        QCOMPARE(itemsInTrash(), atStartTrash ? 0 : trashed);
-        QCOMPARE(oldTempFiles(), atStartTemp ? 0 : oldFiles);
+        QCOMPARE(testenv::itemsInTrash(), atStartTrash ? 0 : trashed);
+        QCOMPARE(testenv::tempFilesLeft(), atStartTemp ? 0 : oldFiles);
         if (balloon.isEmpty()) {
             QVERIFY(fake.balloons.isEmpty());
         } else {

@@ -5,7 +5,6 @@
 #include "support/fakeplatform.h"
 #include "support/testenvironment.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <atomic>
@@ -57,12 +56,7 @@ private slots:
     {
         testenv::root();
         // Variables of the calling shell must not turn a real folder into a candidate.
-        const QStringList environment = QProcess::systemEnvironment();
-        for (const QString &entry : environment) {
-            if (entry.startsWith(QLatin1String("TMP="), Qt::CaseInsensitive) ||
-                entry.startsWith(QLatin1String("TEMP="), Qt::CaseInsensitive))
-                qunsetenv(entry.section(QLatin1Char('='), 0, 0).toLocal8Bit().constData());
-        }
+        testenv::clearTempEnvironment();
         theStatsWindow = new statsWindow;
     }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 
 #include <cstdio>
@@ -19,7 +20,8 @@ QString root()
         for (const char *name : names) {
             const QString folder = qEnvironmentVariable(name);
             if (value.isEmpty() || !folder.startsWith(value + QLatin1Char('/'))) {
-                std::fprintf(stderr, "refusing to run: %s is not below a private test root (run the tests through ctest)\n",
+                std::fprintf(stderr,
+                             "refusing to run: %s is not below a private test root (run the tests through ctest)\n",
                              name);
                 std::abort();
             }
@@ -65,6 +67,63 @@ void writeSettingsFile(const QByteArray &contents)
         file.setFileTime(before.addSecs(1), QFileDevice::FileModificationTime);
     }
     settings.sync();
+}
+
+void clearTempEnvironment()
+{
+    const QStringList environment = QProcess::systemEnvironment();
+    for (const QString &entry : environment) {
+        const QString name = entry.section(QLatin1Char('='), 0, 0);
+        if (name.compare(QLatin1String("TMP"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("TEMP"), Qt::CaseInsensitive) == 0)
+            qunsetenv(name.toLocal8Bit().constData());
+    }
+}
+
+QString homeTrash()
+{
+    return root() + QStringLiteral("/data/Trash");
+}
+
+void putInTrash(int items)
+{
+    QDir().mkpath(homeTrash() + QStringLiteral("/files"));
+    QDir().mkpath(homeTrash() + QStringLiteral("/info"));
+    for (int i = 0; i < items; ++i) {
+        const QString name = QStringLiteral("item%1").arg(i);
+        QFile file(homeTrash() + QStringLiteral("/files/") + name);
+        file.open(QIODevice::WriteOnly);
+        file.write("trashed");
+        QFile info(homeTrash() + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        info.open(QIODevice::WriteOnly);
+        info.write("[Trash Info]\nPath=/somewhere/" + name.toUtf8() + "\nDeletionDate=2026-01-01T10:00:00\n");
+    }
+}
+
+int itemsInTrash()
+{
+    return QDir(homeTrash() + QStringLiteral("/files"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+        .size();
+}
+
+QString tempFile(int i)
+{
+    return QDir::tempPath() + QStringLiteral("/old%1.tmp").arg(i);
+}
+
+void makeTempFiles(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        QFile file(tempFile(i));
+        file.open(QIODevice::WriteOnly);
+        file.write("temporary");
+    }
+}
+
+int tempFilesLeft()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("old*.tmp")}, QDir::Files).size();
 }
 
 } // namespace testenv

@@ -18,6 +18,22 @@ void clearSettings();
 // Writes text as the settings file and makes the store read it again.
 void writeSettingsFile(const QByteArray &contents);
 
+// Unsets every spelling of TMP and TEMP, so the environment source of the cleaner
+// sees no folder of the calling shell.
+void clearTempEnvironment();
+
+// The private home trash, and items put into it (a file under files/ with its
+// description under info/), named item0, item1, ...
+QString homeTrash();
+void putInTrash(int items);
+int itemsInTrash();
+
+// Files named old0.tmp, old1.tmp, ... in the temporary folder (old once the test
+// moves the clock ahead), and how many of them are left.
+QString tempFile(int i);
+void makeTempFiles(int count);
+int tempFilesLeft();
+
 } // namespace testenv
 
 #endif
