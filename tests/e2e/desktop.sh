@@ -11,6 +11,7 @@ set -u
 
 program=${1:?usage: desktop.sh QUILLMERE OUTDIR}
 outdir=${2:?usage: desktop.sh QUILLMERE OUTDIR}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 isolate "$@"
 need_tools Xvfb trayer xdotool xwininfo import convert faketime
@@ -35,8 +36,7 @@ click_icon() {
 # open_by_click BUTTON TITLE: clicks the icon until the window TITLE shows (a click that
 # falls while the icon is being shown again is lost); false after 3 tries.
 open_by_click() {
-    local attempt
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         click_icon "$1"
         wait_for 7 find_window "$2" && return 0
     done
@@ -53,13 +53,22 @@ press_in() {
 # answer TITLE KEY: presses KEY in the window titled TITLE until it closes (a key that
 # arrives before a slow program has taken the focus in is lost); false after 4 tries.
 answer() {
-    local attempt
-    for attempt in 1 2 3 4; do
+    for _ in 1 2 3 4; do
         find_window "$1" || return 0
         press_in "$window" "$2"
         wait_for 5 window_gone "$1" && return 0
     done
     return 1
+}
+
+# What the screen held when a check failed: a screenshot and the program's windows.
+show_screen() {
+    import -window root "$outdir/failure-$SECONDS.png" && echo "screenshot: $outdir/failure-$SECONDS.png"
+    local w
+    for w in $(xdotool search --pid "$gui_pid" 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk -v id="$w" '/Map State|Absolute upper-left|Width|Height/ {
+            printf "%s%s", (n++ ? ", " : "window " id ": "), $0 } END { print "" }'
+    done
 }
 
 shot_window() { import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"; }
@@ -78,7 +87,7 @@ shot_tray() {
 
 # Right click, Quit, Yes: the process must end with 0.
 quit_through_menu() {
-    local before menu="" w attempt h
+    local before menu="" w h
     before=$(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null | sort)
     # The menu is the new visible window of the program, taller than a tooltip.
     find_menu() {
@@ -91,13 +100,13 @@ quit_through_menu() {
         done
         return 1
     }
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         click_icon 3
-        wait_for 7 find_menu && break
-        xdotool key Escape
+        wait_for 10 find_menu && break
     done
     if [ -z "$menu" ]; then
         fail "right click on the icon opened no menu"
+        show_screen
         return 1
     fi
     pass "right click opens the tray menu"
@@ -113,6 +122,7 @@ quit_through_menu() {
     xdotool mousemove --sync $((x + width / 2)) $((y + height - 10)) click 1
     if ! wait_for 20 find_window "Exit Quillmere"; then
         fail "Quit opened no \"Exit Quillmere\" box"
+        show_screen
         return 1
     fi
     pass "Quit asks \"Exit Quillmere\""
@@ -176,6 +186,7 @@ if open_by_click 1 "Quillmere: Statistics"; then
     answer "Quillmere: Statistics" Escape || fail "Escape did not close the statistics window"
 else
     fail "a left click opened no \"Quillmere: Statistics\" window"
+    show_screen
 fi
 
 if open_by_click 2 "Quillmere: Configuration"; then
@@ -185,6 +196,7 @@ if open_by_click 2 "Quillmere: Configuration"; then
     answer "Quillmere: Configuration" Escape || fail "Escape did not close the configuration window"
 else
     fail "a middle click opened no \"Quillmere: Configuration\" window"
+    show_screen
 fi
 
 # A second copy must end at once, with 0, and leave the first one running.
@@ -205,6 +217,11 @@ quit_through_menu menu quit-question
 # The program's clock runs ahead, while its uptime (CLOCK_BOOTTIME) stays real: both the
 # age limit in hours and the system start then lie after the files made now. The stat()
 # that libfaketime shifts is not what the cleaner uses; NO_FAKE_STAT keeps every view equal.
+# A first copy that did not quit would make this start end at once.
+if running; then
+    kill "$app_pid"
+    wait_for 10 ended || kill -9 "$app_pid"
+fi
 rm -rf "${root:?}/tmp"
 mkdir -p "$root/tmp/old-folder/deeper"
 printf '12345' >"$root/tmp/old-one"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # Shared by the end-to-end and reliability scripts (bash, sourced): private folders, an X
 # server with a tray host, starting the real program, and bounded waits.
 #
@@ -90,7 +91,8 @@ start_x() {
     pids+=($!)
     exec 3>&-
     wait_for 15 test -s "$root/display" || die "Xvfb did not start: $(cat "$root/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$root/display")"
+    DISPLAY=":$(head -n1 "$root/display")"
+    export DISPLAY
     wait_for 15 xwininfo -root >/dev/null 2>&1 || die "cannot reach the X server on $DISPLAY"
     trayer --edge top --align right --widthtype request --height 24 >"$root/trayer.log" 2>&1 &
     trayer_pid=$!

@@ -13,6 +13,7 @@ set -u
 
 program=${1:?usage: corrupt-settings.sh QUILLMERE [COUNT]}
 count=${2:-200}
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/../e2e/lib.sh"
 isolate "$@"
 need_tools Xvfb trayer xdotool xwininfo
