@@ -14,7 +14,7 @@ outdir=${2:?usage: desktop.sh QUILLMERE OUTDIR}
 # shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 isolate "$@"
-need_tools Xvfb trayer xdotool xwininfo import convert faketime
+need_tools Xvfb trayer xdotool xwininfo import faketime
 [ -x "$program" ] || die "no program at $program"
 
 mkdir -p "$outdir" || die "cannot create $outdir"
