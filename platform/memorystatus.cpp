@@ -74,7 +74,9 @@ bool field(const char *text, const char *name, quint64 &value)
 bool Platform::memoryStatus(MemoryStatus &status)
 {
     static ProcFile meminfo("/proc/meminfo");
-    static ProcFile self("/proc/self/status");
+    // statm rather than status: the same address-space size for a fraction of the cost.
+    static ProcFile self("/proc/self/statm");
+    static const quint64 pageSize = quint64(::sysconf(_SC_PAGESIZE));
 
     char text[8192];
     quint64 totalKB = 0, availKB = 0, commitLimitKB = 0, committedKB = 0;
@@ -83,8 +85,13 @@ bool Platform::memoryStatus(MemoryStatus &status)
         !field(text, "Committed_AS", committedKB) || totalKB == 0)
         return false;
 
-    quint64 vmSizeKB = 0;
-    if (!self.read(text, sizeof text) || !field(text, "VmSize", vmSizeKB))
+    // The first field of statm is the size of the address space in use, in pages.
+    if (!self.read(text, sizeof text))
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const quint64 vmPages = std::strtoull(text, &end, 10);
+    if (end == text || errno != 0)
         return false;
 
     // The user address space of x86-64, unless a resource limit makes it smaller.
@@ -95,7 +102,7 @@ bool Platform::memoryStatus(MemoryStatus &status)
 
     const quint64 total = totalKB * 1024;
     const quint64 avail = qMin(availKB, totalKB) * 1024;
-    const quint64 vmSize = vmSizeKB * 1024;
+    const quint64 vmSize = vmPages * pageSize;
     status.totalPhys = total;
     status.availPhys = avail;
     status.memoryLoad = static_cast<quint32>((total - avail) * 100 / total);
