@@ -3,6 +3,7 @@
 #include "dialogs/optionswindow.h"
 #include "dialogs/statswindow.h"
 #include "support/fakeplatform.h"
+#include "support/programstart.h"
 #include "support/testenvironment.h"
 #include "tray/freeingpass.h"
 #include "tray/mainwindow.h"
@@ -56,14 +57,8 @@ private slots:
         testenv::clearSettings();
         fake.fakeMemory = true;
         fake.memory = status(1000000);
-        readSystemInfo();
-        loadSettings();
-        theOptionsWindow = new optionsWindow;
-        theStatsWindow = new statsWindow;
-        theMainWindow = window = new mainWindow;
-        // The slots are driven by hand; nothing may tick on its own.
-        for (QTimer *timer : window->findChildren<QTimer *>())
-            timer->stop();
+        testenv::startProgram();
+        window = testenv::createTrayWindow();
         isStarting = false;
     }
 

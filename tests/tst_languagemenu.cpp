@@ -3,6 +3,7 @@
 #include "dialogs/optionswindow.h"
 #include "dialogs/statswindow.h"
 #include "support/fakeplatform.h"
+#include "support/programstart.h"
 #include "support/testenvironment.h"
 #include "tray/languagecaption.h"
 #include "tray/mainwindow.h"
@@ -56,18 +57,8 @@ private slots:
     {
         testenv::resetFolders();
         testenv::clearSettings();
-        fake.fakeMemory = true;
-        fake.memory.memoryLoad = 50;
-        fake.memory.totalPhys = quint64(8) << 30;
-        fake.memory.availPhys = quint64(4) << 30;
-        fake.failAllClaims = true;
-        readSystemInfo();
-        loadSettings();
-        isStarting = true;
-        QCoreApplication::installTranslator(&appTranslator);
-        QCoreApplication::installTranslator(&qtTranslator);
-        theOptionsWindow = new optionsWindow;
-        theStatsWindow = new statsWindow;
+        fake.useQuietMachine();
+        testenv::startProgram();
     }
 
     void cleanup()

@@ -3,6 +3,7 @@
 #include "dialogs/optionswindow.h"
 #include "dialogs/statswindow.h"
 #include "support/fakeplatform.h"
+#include "support/programstart.h"
 #include "support/testenvironment.h"
 #include "tray/mainwindow.h"
 
@@ -88,15 +89,10 @@ private slots:
             status.availPhys = (fake.samples % 2 ? 600000 : 500000) + quint64(fake.samples % 7) * 4096;
             status.memoryLoad = quint32(30 + fake.samples % 40);
         };
-        readSystemInfo();
-        loadSettings();
+        testenv::startProgram();
         analysisPower = 1;
         pauseFlag = false;
-        theOptionsWindow = new optionsWindow;
-        theStatsWindow = new statsWindow;
-        theMainWindow = window = new mainWindow;
-        for (QTimer *timer : window->findChildren<QTimer *>())
-            timer->stop();
+        window = testenv::createTrayWindow();
         isStarting = false;
         theStatsWindow->setVisible(true);
     }

@@ -10,6 +10,15 @@ FakePlatform::~FakePlatform()
     platform::setInstance(nullptr);
 }
 
+void FakePlatform::useQuietMachine()
+{
+    fakeMemory = true;
+    memory.memoryLoad = 50;
+    memory.totalPhys = quint64(8) << 30;
+    memory.availPhys = quint64(4) << 30;
+    failAllClaims = true;
+}
+
 bool FakePlatform::memoryStatus(platform::MemoryStatus &status)
 {
     ++samples;

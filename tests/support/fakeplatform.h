@@ -29,6 +29,9 @@ public:
     bool openDocument(const QString &path) override;
     void showBalloon(QSystemTrayIcon *icon, const QString &title, const QString &text, int msecs) override;
 
+    // A machine of 8 GiB, half of it free, on which every claim fails: a freeing pass changes nothing.
+    void useQuietMachine();
+
     // Memory: when set, samples come from here (memoryFails makes them fail).
     bool fakeMemory = false;
     bool memoryFails = false;
