@@ -74,12 +74,8 @@ show_screen() {
 shot_window() { import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"; }
 # The top right corner of the screen with the panel, four times enlarged so the icon can be seen.
 shot_tray() {
-    local info x y width height
-    info=$(xwininfo -id "$panel")
-    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    width=$(awk '/Width:/ {print $2}' <<<"$info")
-    height=$(awk '/Height:/ {print $2}' <<<"$info")
+    local x y width height
+    read -r x y width height < <(window_geometry "$panel") || return 1
     x=$((x > 96 ? x - 96 : 0))
     import -window root -crop "$((width + 96))x$((height + 8))+${x}+${y}" +repage -filter point -resize 400% \
         "$outdir/$1.png" && echo "screenshot: $outdir/$1.png"
@@ -113,12 +109,8 @@ quit_through_menu() {
     sleep 0.3
     [ -n "${1:-}" ] && shot_window "$menu" "$1"
     # Quit is the menu's last entry: a click just above its bottom edge.
-    local info x y width height
-    info=$(xwininfo -id "$menu")
-    x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-    y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-    width=$(awk '/Width:/ {print $2}' <<<"$info")
-    height=$(awk '/Height:/ {print $2}' <<<"$info")
+    local x y width height
+    read -r x y width height < <(window_geometry "$menu") || return 1
     xdotool mousemove --sync $((x + width / 2)) $((y + height - 10)) click 1
     if ! wait_for 20 find_window "Exit Quillmere"; then
         fail "Quit opened no \"Exit Quillmere\" box"

@@ -158,22 +158,26 @@ ended() {
     return 0
 }
 
+# Prints "x y width height" of window $1 on the screen; fails when the window is gone.
+window_geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '
+        /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 }
+        END { if (w == "") exit 1; print x, y, w, h }'
+}
+
 # The window of the program's tray icon once trayer has embedded it (it appears in the
 # panel's window tree), in $icon; its centre on the screen in $icon_x/$icon_y.
 icon=""
 icon_x=""
 icon_y=""
 find_icon() {
-    local w tree info x y width height
+    local w tree x y width height
     tree=$(xwininfo -tree -id "$panel" 2>/dev/null) || return 1
     for w in $(xdotool search --pid "$gui_pid" 2>/dev/null); do
         if grep -qi "^ *0x0*$(printf '%x' "$w") " <<<"$tree"; then
             icon=$w
-            info=$(xwininfo -id "$icon") || return 1
-            x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-            y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-            width=$(awk '/Width:/ {print $2}' <<<"$info")
-            height=$(awk '/Height:/ {print $2}' <<<"$info")
+            read -r x y width height < <(window_geometry "$icon") || return 1
             icon_x=$((x + width / 2))
             icon_y=$((y + height / 2))
             return 0
