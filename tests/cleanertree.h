@@ -11,10 +11,14 @@
 #include <QLabel>
 #include <QString>
 
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tree {
@@ -44,6 +48,44 @@ inline bool rawFile(const QByteArray &path, int size)
     const bool written = ::write(fd, data.data(), data.size()) == ssize_t(data.size());
     ::close(fd);
     return written;
+}
+
+inline bool fifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+// A socket left on disk by a server that has gone. sun_path holds only 108 bytes, so the
+// short name is bound from inside its folder rather than by the full path.
+inline bool socket(const QString &path)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0)
+        return false;
+    bool bound = false;
+    if (::chdir(QFile::encodeName(info.absolutePath()).constData()) == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un address;
+        std::memset(&address, 0, sizeof address);
+        address.sun_family = AF_UNIX;
+        if (fd >= 0 && size_t(name.size()) < sizeof address.sun_path) {
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            bound = ::bind(fd, reinterpret_cast<struct sockaddr *>(&address), sizeof address) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        bound = ::fchdir(here) == 0 && bound;
+    }
+    ::close(here);
+    return bound;
+}
+
+// A character device like /dev/null; needs the right to make device nodes.
+inline bool charDevice(const QString &path)
+{
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 }
 
 // Sets the read and modification times (ms since the epoch) of path itself, a link included.

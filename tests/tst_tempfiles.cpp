@@ -126,6 +126,42 @@ private slots:
         QCOMPARE(sessionTempCount, quint64(deleted ? 1 : 0));
     }
 
+    void onlyOldFilesAndLinksCount_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("old fifo") << "fifo";
+        QTest::newRow("old socket") << "socket";
+        QTest::newRow("old device node") << "device";
+        // Read and modified long ago, but created just now: the creation time keeps it.
+        QTest::newRow("just created, older read and modified times") << "new file";
+    }
+
+    void onlyOldFilesAndLinksCount()
+    {
+        QFETCH(QString, kind);
+        const QString candidate = tree::folder(work + QLatin1String("/cand"));
+        const QString path = candidate + QLatin1String("/entry");
+        if (kind == QLatin1String("new file")) {
+            // Started 10 hours ago by the real clock: the limit lies 10 hours back.
+            const qint64 longAgo = machine(1, 10, 0).addSecs(-100 * hour).toMSecsSinceEpoch();
+            tree::file(path);
+            QVERIFY(tree::setTimes(path, longAgo, longAgo));
+        } else {
+            everythingOld();
+            if (kind == QLatin1String("fifo"))
+                QVERIFY(tree::fifo(path));
+            else if (kind == QLatin1String("socket"))
+                QVERIFY(tree::socket(path));
+            else if (!tree::charDevice(path))
+                QSKIP("cannot make a device node here");
+        }
+
+        QVERIFY(!hasOldFilesIn(candidate));
+        deleteOldFilesIn(candidate);
+        QVERIFY(tree::exists(path));
+        QCOMPARE(sessionTempCount, quint64(0));
+    }
+
     void timeEqualToTheLimitIsNotOld()
     {
         everythingOld();
@@ -226,6 +262,40 @@ private slots:
         systemDirectory = work + QLatin1String("/system");
 
         QCOMPARE(isCleanableTempDir(path), cleanable);
+    }
+
+    // The callers, not only the test itself, must refuse such a folder when a source names it.
+    void refusedFolderIsNeitherSearchedNorCleaned_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("cleanable");
+        const QString w = testenv::root() + QLatin1String("/work");
+        QTest::newRow("plain folder") << w + "/plain" << true;
+        QTest::newRow("home") << QDir::homePath() << false;
+        QTest::newRow("current folder") << testenv::root() + "/cwd" << false;
+        QTest::newRow("drive root") << w + "/drive" << false;
+        QTest::newRow("windows folder") << w + "/windows" << false;
+        QTest::newRow("system folder") << w + "/system" << false;
+    }
+
+    void refusedFolderIsNeitherSearchedNorCleaned()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, cleanable);
+        everythingOld();
+        fake->driveRoots = {QFileInfo(work + QLatin1String("/drive/"))};
+        windowsDirectory = work + QLatin1String("/windows");
+        systemDirectory = work + QLatin1String("/system");
+        const QString old = tree::file(path + QLatin1String("/old"));
+        qputenv("TMP", QFile::encodeName(path));
+        delTempEnvFlag = true;
+
+        const bool found = hasTempFilesToDelete();
+        deleteTempFiles();
+        qunsetenv("TMP");
+        QCOMPARE(found, cleanable);
+        QCOMPARE(tree::exists(old), !cleanable);
+        QCOMPARE(sessionTempCount, quint64(cleanable ? 1 : 0));
     }
 
     void sources()
