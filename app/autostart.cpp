@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QVariant>
 
+#include <cstdlib>
+
 namespace {
 
 const QString entryName = QStringLiteral("Quillmere.desktop");
@@ -42,12 +44,31 @@ QString userEntryPath()
     return base + QStringLiteral("/autostart/") + entryName;
 }
 
+// The executable's path as the file system holds it. Qt decodes a name that is not valid
+// in the locale's encoding into replacement characters, which would name another file, so
+// the bytes are resolved here as Qt resolves the text.
+QByteArray programPath()
+{
+    QByteArray path;
+    if (char *resolved = ::realpath("/proc/self/exe", nullptr)) {
+        path = resolved;
+        std::free(resolved);
+    } else {
+        path = QFile::encodeName(QCoreApplication::applicationFilePath());
+    }
+    return path;
+}
+
 // The Exec value that starts exactly this executable, with no argument: quoted only
 // when the path holds a character the Desktop Entry rules reserve, then with the
-// field-code and the general string escapes of the file.
-QString execValue()
+// field-code and the general string escapes of the file. A desktop entry is UTF-8
+// text, so a path that is not valid UTF-8 has no such value: a null array then.
+QByteArray execValue()
 {
-    const QString program = QCoreApplication::applicationFilePath();
+    const QByteArray path = programPath();
+    const QString program = QString::fromUtf8(path);
+    if (path.isEmpty() || program.toUtf8() != path)
+        return QByteArray();
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
 
     QString argument = program;
@@ -82,67 +103,64 @@ QString execValue()
         else
             value += c;
     }
-    return value;
+    return value.toUtf8();
 }
 
-// The raw Exec value of the [Desktop Entry] group of the file, or a null text when
-// the file is not a readable desktop entry or has no Exec key.
-QString readExecValue(const QString &path)
+// The raw Exec value of the [Desktop Entry] group of the file, as bytes, or a null array
+// when the file is not a readable desktop entry or has no Exec key. Bytes, because a
+// lossy decoding could make another path read as ours.
+QByteArray readExecValue(const QString &path)
 {
     // Only a regular file is read: a FIFO or a device there would block or never end.
     if (!QFileInfo(path).isFile())
-        return QString();
+        return QByteArray();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        return QByteArray();
+    const QList<QByteArray> lines = file.readAll().split('\n');
 
     bool inMainGroup = false;
     bool seenGroup = false;
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
             line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#'))
             continue;
-        if (trimmed.startsWith(QLatin1Char('['))) {
+        if (trimmed.startsWith('[')) {
             // The first group of a desktop entry file must be [Desktop Entry].
-            if (!seenGroup && trimmed != QLatin1String("[Desktop Entry]"))
-                return QString();
+            if (!seenGroup && trimmed != "[Desktop Entry]")
+                return QByteArray();
             inMainGroup = !seenGroup;
             seenGroup = true;
             continue;
         }
         if (!inMainGroup)
             continue;
-        const int equals = line.indexOf(QLatin1Char('='));
+        const int equals = line.indexOf('=');
         if (equals < 0)
             continue;
-        if (line.left(equals).trimmed() != QLatin1String("Exec"))
+        if (line.left(equals).trimmed() != "Exec")
             continue;
-        QString value = line.mid(equals + 1);
+        QByteArray value = line.mid(equals + 1);
         // Blanks around the equals sign are not part of the value.
-        while (value.startsWith(QLatin1Char(' ')) || value.startsWith(QLatin1Char('\t')))
+        while (value.startsWith(' ') || value.startsWith('\t'))
             value.remove(0, 1);
         return value;
     }
-    return QString();
+    return QByteArray();
 }
 
-bool writeEntry(const QString &path, const QString &exec)
+bool writeEntry(const QString &path, const QByteArray &exec)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QString contents = QStringLiteral("[Desktop Entry]\n"
-                                            "Type=Application\n"
-                                            "Name=Quillmere\n"
-                                            "Exec=%1\n"
-                                            "Icon=quillmere\n")
-                                 .arg(exec);
-    file.write(contents.toUtf8());
+    const QByteArray contents =
+        "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + exec + "\nIcon=quillmere\n";
+    file.write(contents);
     return file.commit();
 }
 
@@ -150,7 +168,9 @@ bool writeEntry(const QString &path, const QString &exec)
 
 bool isInWindowsStartup()
 {
-    const QString expected = execValue();
+    const QByteArray expected = execValue();
+    if (expected.isNull())
+        return false;
     if (readExecValue(systemEntryPath()) == expected)
         return true;
     return readExecValue(userEntryPath()) == expected;
@@ -158,7 +178,10 @@ bool isInWindowsStartup()
 
 bool addToWindowsStartup()
 {
-    const QString exec = execValue();
+    const QByteArray exec = execValue();
+    // No entry can start a path that is not text; one written anyway would start another.
+    if (exec.isNull())
+        return false;
     // Neither write is judged on its own: the test afterwards is the only check.
     writeEntry(systemEntryPath(), exec);
     writeEntry(userEntryPath(), exec);

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 int copyFile(const QString &source, const QString &target)
 {
     QFile in(source);
@@ -34,6 +39,24 @@ int copyFile(const QString &source, const QString &target)
     return total != quint64(in.size()) ? 4 : 0;
 }
 
+namespace {
+
+// Adds the owner's write permission to a regular file, through a descriptor opened
+// without following a link, so that nothing else can be reached by a swap in between.
+// Group and others never get one: on Linux the folder's permission decides a removal.
+void makeWritableByOwner(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    ::close(fd);
+}
+
+} // namespace
+
 void writeDocuments(const QString &folder)
 {
     const QStringList patterns{QStringLiteral("licence*.rtf"), QStringLiteral("documentation*.html")};
@@ -42,13 +65,20 @@ void writeDocuments(const QString &folder)
         for (const QString &name : names) {
             const QString source = QStringLiteral(":/") + name;
             const QString target = folder + QLatin1Char('/') + name;
-            QFile existing(target);
-            if (existing.exists() && existing.size() != QFile(source).size()) {
-                existing.setPermissions(existing.permissions() | QFile::WriteOwner | QFile::WriteUser |
-                                        QFile::WriteGroup | QFile::WriteOther);
-                existing.remove();
+            const QByteArray path = QFile::encodeName(target);
+            // The entry itself is judged: a link at the name, dangling or not, is removed as a
+            // link, whatever it points at.
+            struct stat st;
+            if (::lstat(path.constData(), &st) == 0) {
+                if (S_ISLNK(st.st_mode)) {
+                    ::unlink(path.constData());
+                } else if (quint64(st.st_size) != quint64(QFile(source).size())) {
+                    if (S_ISREG(st.st_mode))
+                        makeWritableByOwner(path);
+                    ::unlink(path.constData());
+                }
             }
-            if (!QFile(target).exists())
+            if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
                 copyFile(source, target);
         }
     }

@@ -8,7 +8,8 @@
 int copyFile(const QString &source, const QString &target);
 
 // Writes the embedded licence and documentation files into folder where they are
-// missing or differ in size from the embedded ones. Failures are silent.
+// missing or differ in size from the embedded ones. A link at a document's name is
+// replaced, never followed. Failures are silent.
 void writeDocuments(const QString &folder);
 
 #endif

@@ -3,10 +3,13 @@
 #include "support/testenvironment.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +33,14 @@ QString userEntry()
     return userFolder() + QStringLiteral("/Quillmere.desktop");
 }
 
+QByteArray entryFor(const QByteArray &exec)
+{
+    return "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + exec + "\nIcon=quillmere\n";
+}
+
 QByteArray entryFor(const QString &exec)
 {
-    return "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + exec.toUtf8() + "\nIcon=quillmere\n";
+    return entryFor(exec.toUtf8());
 }
 
 QByteArray readFile(const QString &path)
@@ -265,7 +273,7 @@ private slots:
         QProcess child;
         child.start(copy, {QStringLiteral("--register")});
         QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.readAllStandardOutput(), QByteArray("add 1 registered 1\n"));
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("was 0 add 1 registered 1\n"));
 
         const bool quoted = execTail.contains(QLatin1Char('"')) || execTail.contains(QLatin1Char(' '));
         const QString exec = quoted ? QLatin1Char('"') + base + execTail + QLatin1Char('"') : base + execTail;
@@ -273,6 +281,59 @@ private slots:
         QCOMPARE(launchedProgram(exec), copy);
         // Our own program elsewhere does not count it as its own.
         QVERIFY(!isInWindowsStartup());
+    }
+
+    void pathsThatAreNotPlainText_data()
+    {
+        QTest::addColumn<QByteArray>("folder");  // as the file system holds the name
+        QTest::addColumn<QByteArray>("foreign"); // the same name in an entry found there beforehand
+        QTest::addColumn<bool>("registers");
+
+        // A desktop entry is UTF-8 text: no entry can name this folder, and the one a lossy
+        // reading of the name would write starts another path.
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xe9") << QByteArray("caf\xef\xbf\xbd") << false;
+        // The replacement character itself is plain text; a Latin-1 byte in its place is not it.
+        QTest::newRow("replacement character") << QByteArray("caf\xef\xbf\xbd") << QByteArray("caf\xe9") << true;
+    }
+
+    void pathsThatAreNotPlainText()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QByteArray, foreign);
+        QFETCH(bool, registers);
+
+        // Qt cannot name such a folder, so it is made through the system calls, and the copy is
+        // started through a link with a plain name (applicationFilePath follows links).
+        const QByteArray base = QFile::encodeName(testenv::root() + QStringLiteral("/tmp"));
+        const QByteArray dir = base + '/' + folder;
+        const QByteArray copy = dir + "/tst_autostart";
+        const QString staging = testenv::root() + QStringLiteral("/tmp/staging");
+        const QString link = testenv::root() + QStringLiteral("/tmp/link");
+        const auto removeCopy = qScopeGuard([&] {
+            ::unlink(QFile::encodeName(link).constData());
+            ::unlink(copy.constData());
+            ::rmdir(dir.constData());
+        });
+        QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        QVERIFY(QFile::copy(self, staging));
+        QCOMPARE(::rename(QFile::encodeName(staging).constData(), copy.constData()), 0);
+        QCOMPARE(::symlink(copy.constData(), QFile::encodeName(link).constData()), 0);
+
+        const QByteArray foreignEntry = entryFor(base + '/' + foreign + "/tst_autostart");
+        writeFile(userEntry(), foreignEntry);
+
+        QProcess child;
+        child.start(link, {QStringLiteral("--register")});
+        QVERIFY(child.waitForFinished(60000));
+        if (registers) {
+            QCOMPARE(child.readAllStandardOutput(), QByteArray("was 0 add 1 registered 1\n"));
+            QCOMPARE(readFile(userEntry()), entryFor(copy));
+            QCOMPARE(readFile(systemEntry()), entryFor(copy));
+        } else {
+            QCOMPARE(child.readAllStandardOutput(), QByteArray("was 0 add 0 registered 0\n"));
+            QCOMPARE(readFile(userEntry()), foreignEntry);
+            QVERIFY(!QFileInfo::exists(systemEntry()));
+        }
     }
 
     void reconcile_data()
@@ -336,8 +397,9 @@ int main(int argc, char *argv[])
     // The copy of this program at an odd path registers itself and says what it saw.
     if (argc > 1 && std::strcmp(argv[1], "--register") == 0) {
         QCoreApplication app(argc, argv);
+        const bool was = isInWindowsStartup();
         const bool added = addToWindowsStartup();
-        std::printf("add %d registered %d\n", added ? 1 : 0, isInWindowsStartup() ? 1 : 0);
+        std::printf("was %d add %d registered %d\n", was ? 1 : 0, added ? 1 : 0, isInWindowsStartup() ? 1 : 0);
         return 0;
     }
     QCoreApplication app(argc, argv);

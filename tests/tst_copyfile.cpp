@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList documents{QStringLiteral("documentation_en.html"), QStringLiteral("documentation_fr.html"),
@@ -21,6 +24,24 @@ void writeFile(const QString &path, const QByteArray &data)
     QCOMPARE(file.write(data), qint64(data.size()));
 }
 
+// The entry's own type and mode, not those of a link's target; -1 when there is none.
+int entryMode(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode) : -1;
+}
+
+bool writableByOthers(const QString &path)
+{
+    return entryMode(path) & (S_IWGRP | S_IWOTH);
+}
+
+// An append-only folder refuses every removal, even to root.
+bool setAppendOnly(const QString &folder, bool on)
+{
+    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+a") : QStringLiteral("-a"), folder}) == 0;
+}
+
 } // namespace
 
 class TestCopyFile : public QObject
@@ -31,11 +52,20 @@ private:
     QString work;
 
 private slots:
+    void initTestCase()
+    {
+        // The modes of the documents written are checked below; they must not depend on the caller's mask.
+        ::umask(022);
+    }
+
     void init()
     {
-        testenv::resetFolders();
         work = testenv::root() + QStringLiteral("/tmp");
+        setAppendOnly(work, false);
+        testenv::resetFolders();
     }
+
+    void cleanup() { setAppendOnly(work, false); }
 
     void copiesAndReportsEachFailure_data()
     {
@@ -126,19 +156,24 @@ private slots:
     void keepsOrReplacesExistingDocuments_data()
     {
         QTest::addColumn<QByteArray>("existing"); // for licence_en.rtf; "=" means same size, other content
-        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("removalRefused");
         QTest::addColumn<bool>("replaced");
 
-        QTest::newRow("same size, other content: kept") << QByteArray("=") << false << false;
-        QTest::newRow("other size: replaced") << QByteArray("short") << false << true;
-        QTest::newRow("read-only of other size: replaced") << QByteArray("short") << true << true;
-        QTest::newRow("empty: replaced") << QByteArray("") << false << true;
+        QTest::newRow("same size, other content: kept") << QByteArray("=") << 0644 << false << false;
+        QTest::newRow("other size: replaced") << QByteArray("short") << 0644 << false << true;
+        QTest::newRow("read-only of other size: replaced") << QByteArray("short") << 0444 << false << true;
+        QTest::newRow("empty: replaced") << QByteArray("") << 0644 << false << true;
+        QTest::newRow("removal refused: kept") << QByteArray("short") << 0644 << true << false;
+        QTest::newRow("read-only, removal refused: kept") << QByteArray("short") << 0444 << true << false;
+        QTest::newRow("owner alone, removal refused: kept") << QByteArray("short") << 0400 << true << false;
     }
 
     void keepsOrReplacesExistingDocuments()
     {
         QFETCH(QByteArray, existing);
-        QFETCH(bool, readOnly);
+        QFETCH(int, mode);
+        QFETCH(bool, removalRefused);
         QFETCH(bool, replaced);
 
         const QString folder = work;
@@ -147,14 +182,79 @@ private slots:
         if (existing == "=")
             existing = QByteArray(embedded.size(), '#');
         writeFile(target, existing);
-        if (readOnly)
-            QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+        if (removalRefused && !setAppendOnly(folder, true))
+            QSKIP("chattr +a does not work here");
 
         writeDocuments(folder);
 
         QCOMPARE(contents(target), replaced ? embedded : existing);
-        for (const QString &name : documents)
+        for (const QString &name : documents) {
             QVERIFY2(QFile::exists(folder + QLatin1Char('/') + name), qPrintable(name));
+            QVERIFY2(!writableByOthers(folder + QLatin1Char('/') + name), qPrintable(name));
+        }
+        // A document kept gets at most its owner's write permission.
+        if (!replaced)
+            QCOMPARE(entryMode(target) & 07777 & ~(mode | S_IWUSR), 0);
+    }
+
+    void linkAtADocumentsName_data()
+    {
+        QTest::addColumn<QString>("pointsAt"); // "file", "folder" or "nothing", outside the program's folder
+        QTest::addColumn<bool>("sameSize");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("removalRefused");
+
+        QTest::newRow("to a private file of another size") << "file" << false << 0600 << false;
+        QTest::newRow("to a readable file of another size") << "file" << false << 0644 << false;
+        QTest::newRow("to a read-only file of another size") << "file" << false << 0444 << false;
+        QTest::newRow("to a file of the same size") << "file" << true << 0644 << false;
+        QTest::newRow("to a folder") << "folder" << false << 0755 << false;
+        QTest::newRow("dangling") << "nothing" << false << 0 << false;
+        QTest::newRow("to a file, removal refused") << "file" << false << 0600 << true;
+        QTest::newRow("dangling, removal refused") << "nothing" << false << 0 << true;
+    }
+
+    // The link is replaced, or left alone when it cannot be removed; what it points at is never touched.
+    void linkAtADocumentsName()
+    {
+        QFETCH(QString, pointsAt);
+        QFETCH(bool, sameSize);
+        QFETCH(int, mode);
+        QFETCH(bool, removalRefused);
+
+        const QString target = work + QStringLiteral("/licence_en.rtf");
+        const QString outside = testenv::root() + QStringLiteral("/home/outside");
+        const QByteArray embedded = contents(QStringLiteral(":/licence_en.rtf"));
+        const QByteArray outsideData = sameSize ? QByteArray(embedded.size(), '#') : QByteArray("outside");
+        if (pointsAt == QLatin1String("file"))
+            writeFile(outside, outsideData);
+        else if (pointsAt == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(outside));
+        if (pointsAt != QLatin1String("nothing"))
+            QCOMPARE(::chmod(QFile::encodeName(outside).constData(), mode_t(mode)), 0);
+        QVERIFY(QFile::link(outside, target));
+        if (removalRefused && !setAppendOnly(work, true))
+            QSKIP("chattr +a does not work here");
+
+        writeDocuments(work);
+
+        if (pointsAt == QLatin1String("nothing")) {
+            QCOMPARE(entryMode(outside), -1);
+        } else {
+            QCOMPARE(entryMode(outside) & 07777, mode);
+            if (pointsAt == QLatin1String("file"))
+                QCOMPARE(contents(outside), outsideData);
+            else
+                QVERIFY(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden));
+        }
+        if (removalRefused) {
+            QVERIFY(S_ISLNK(entryMode(target)));
+        } else {
+            QVERIFY(S_ISREG(entryMode(target)));
+            QCOMPARE(contents(target), embedded);
+            QVERIFY(!writableByOthers(target));
+        }
     }
 
     // A folder in the way cannot be removed: it stays, and nothing is written in its place.
@@ -162,9 +262,11 @@ private slots:
     {
         const QString blocker = work + QStringLiteral("/documentation_fr.html");
         QVERIFY(QDir().mkpath(blocker));
+        QCOMPARE(::chmod(QFile::encodeName(blocker).constData(), 0755), 0);
         writeFile(blocker + QStringLiteral("/inside"), "keep me");
         writeDocuments(work);
         QVERIFY(QFileInfo(blocker).isDir());
+        QCOMPARE(entryMode(blocker) & 07777, 0755);
         QCOMPARE(contents(blocker + QStringLiteral("/inside")), QByteArray("keep me"));
         QVERIFY(QFile::exists(work + QStringLiteral("/documentation_en.html")));
     }
