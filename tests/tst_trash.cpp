@@ -249,6 +249,62 @@ private slots:
         QCOMPARE(sessionTrashCount, quint64(1));
     }
 
+    // A files/ that cannot be opened may still hold every item: their descriptions must stay.
+    // Only a files/ that does not exist shows them all stale.
+    void unopenableFilesKeepTheirDescriptions_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<bool>("descriptionsKept");
+        QTest::newRow("files is a link to the items") << QStringLiteral("link") << true;
+        QTest::newRow("files has mode 000") << QStringLiteral("000") << true;
+        QTest::newRow("files is missing") << QStringLiteral("missing") << false;
+    }
+
+    void unopenableFilesKeepTheirDescriptions()
+    {
+        QFETCH(QString, files);
+        QFETCH(bool, descriptionsKept);
+        const QString uid = QString::number(testenv::unprivilegedUid());
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString broken = tree::folder(user + QLatin1String("/vol/.Trash-") + uid);
+        const QString filesPath = broken + QLatin1String("/files");
+        const QString items = files == QLatin1String("000") ? filesPath : user + QLatin1String("/elsewhere");
+        const QStringList kept{tree::file(items + QLatin1String("/a")), tree::file(items + QLatin1String("/folder/b"))};
+        if (files == QLatin1String("link"))
+            QVERIFY(QFile::link(items, filesPath));
+        QStringList descriptions;
+        for (const char *name : {"a", "folder", "gone"})
+            descriptions << tree::file(broken + QLatin1String("/info/") + QLatin1String(name) +
+                                       QLatin1String(".trashinfo"));
+        // A sound trash beside it, so that there is something to empty.
+        const QString sound = user + QLatin1String("/ok/.Trash-") + uid;
+        trash(sound, QStringLiteral("x"), 10);
+        fake->mounts = QStringList{user + QLatin1String("/vol"), user + QLatin1String("/ok")};
+        QVERIFY(testenv::giveToUnprivileged(user));
+        if (files == QLatin1String("000"))
+            QVERIFY(::chmod(QFile::encodeName(filesPath).constData(), 0) == 0);
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            user,
+            [] {
+                emptyRecycleBin();
+                return QList<qint64>{qint64(sessionTrashCount)};
+            },
+            results);
+        if (files == QLatin1String("000"))
+            ::chmod(QFile::encodeName(filesPath).constData(), 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        QCOMPARE(results, QList<qint64>{1});
+        QCOMPARE(tree::entries(sound + QLatin1String("/info")), 0);
+        for (const QString &path : kept)
+            QVERIFY2(tree::exists(path), qPrintable(path + QLatin1String(" is gone")));
+        for (const QString &path : descriptions)
+            QVERIFY2(tree::exists(path) == descriptionsKept, qPrintable(path));
+    }
+
     void unreadableHomeTrashFailsTheQuery_data()
     {
         QTest::addColumn<QString>("fileInsteadOfFolder");
