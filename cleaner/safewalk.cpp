@@ -1,6 +1,7 @@
 #include "cleaner/safewalk.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -71,6 +72,58 @@ bool folderIdentity(int fd, quint64 &dev, quint64 &ino, unsigned &mode, bool &mo
     mode = st.stx_mode;
     mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     return true;
+}
+
+// Adds the owner's read, write and search bits to the folder open at fd (a plain or an O_PATH
+// descriptor) when it lacks one and is the user's own, on the file system of its parent dirfd.
+// Group and other bits are never given. False when the folder still lacks a bit.
+bool grantOwnerBits(int dirfd, int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MODE | STATX_UID, &st) != 0 || !S_ISDIR(st.stx_mode))
+        return false;
+    if ((st.stx_mode & S_IRWXU) == S_IRWXU)
+        return true;
+    quint64 parentDev = 0, parentIno = 0;
+    unsigned parentMode = 0;
+    bool parentMountRoot = false;
+    const bool mountRoot =
+        (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    if (st.stx_uid != ::geteuid() || mountRoot ||
+        !folderIdentity(dirfd, parentDev, parentIno, parentMode, parentMountRoot) || deviceOf(st) != parentDev)
+        return false;
+    const mode_t mode = (st.stx_mode & 07777) | S_IRWXU;
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    if (errno != EBADF)
+        return false;
+    // An O_PATH descriptor cannot be changed itself; its /proc entry reaches exactly the folder it holds.
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::chmod(path, mode) == 0;
+}
+
+// Opens the folder name below dirfd to remove everything in it, without following a link.
+// Emptying the trash is the user's explicit wish: a folder of theirs that lacks the owner's
+// read, write or search bit gets them first, else it would stay for ever. A folder that
+// cannot even be opened is held by an O_PATH descriptor and changed through that, so a
+// link swapped in for it meanwhile is never what changes.
+int openToEmpty(int dirfd, const char *name)
+{
+    int fd = openWithNoAtime(dirfd, name, folderFlags);
+    if (fd >= 0) {
+        grantOwnerBits(dirfd, fd);
+        return fd;
+    }
+    if (errno != EACCES)
+        return -1;
+    const int pathfd = ::openat(dirfd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (pathfd < 0)
+        return -1;
+    if (grantOwnerBits(dirfd, pathfd))
+        fd = openWithNoAtime(pathfd, ".", folderFlags);
+    ::close(pathfd);
+    return fd;
 }
 
 class Walker
@@ -167,7 +220,7 @@ private:
         if (mountRoot || deviceOf(st) != f.dev)
             return;
 
-        const int fd = openWithNoAtime(f.fd, name, folderFlags);
+        const int fd = m_mode == Mode::RemoveAll ? openToEmpty(f.fd, name) : openWithNoAtime(f.fd, name, folderFlags);
         if (fd < 0) {
             // Unreadable: nothing inside can be judged, but an empty old folder may still go.
             if (old || m_mode == Mode::RemoveAll)
@@ -184,7 +237,7 @@ private:
         }
         // On Linux the folder's own write permission decides whether its entries can be
         // removed; the owner's bit is enough, and group or others never get one from us.
-        if (removesFolder(child) && !(mode & S_IWUSR))
+        if (m_mode == Mode::DeleteOld && child.old && !(mode & S_IWUSR))
             ::fchmod(fd, (mode & 07777) | S_IWUSR);
 
         enter(child);
@@ -305,12 +358,10 @@ bool removeEntry(int dirfd, const char *name)
     quint64 parentDev = 0, ino = 0, childDev = 0;
     unsigned mode = 0, childMode = 0;
     bool mountRoot = false;
-    const int fd = openFolderAt(dirfd, name);
+    const int fd = openToEmpty(dirfd, name);
     if (fd >= 0) {
         if (folderIdentity(dirfd, parentDev, ino, mode, mountRoot) &&
             folderIdentity(fd, childDev, ino, childMode, mountRoot) && !mountRoot && childDev == parentDev) {
-            if (!(childMode & S_IWUSR))
-                ::fchmod(fd, (childMode & 07777) | S_IWUSR);
             walk(fd, Mode::RemoveAll);
         } else {
             ::close(fd);

@@ -18,7 +18,7 @@ enum class Mode
 {
     FindOld,   // stop at the first old file or link
     DeleteOld, // delete old files and links, then old folders once empty
-    RemoveAll, // delete everything
+    RemoveAll, // delete everything, opening up the user's own folders that lack an owner's bit
     SumSizes   // add up the sizes of everything but folders
 };
 
@@ -42,7 +42,7 @@ int openFolderAt(int dirfd, const char *name);
 // Walks the folder open at dirfd, which it closes when done.
 Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction());
 
-// Removes the entry name below dirfd, a folder with everything in it. True when it is gone.
+// Removes the entry name below dirfd, a folder with everything in it (as RemoveAll does). True when it is gone.
 bool removeEntry(int dirfd, const char *name);
 
 // Size of the entry name below dirfd: a file's or link's own size, a folder's content summed.

@@ -133,16 +133,19 @@ void emptyTrashFolder(int trashfd)
         });
     }
 
-    // Descriptions whose item is gone, left by other programs or by an earlier failure.
+    // Descriptions whose item is gone, left by other programs or by an earlier failure. Only a
+    // files/ that does not exist, or that says so itself, shows an item gone: one that cannot be
+    // opened (a link, no permission) may still hold every item, and they must stay restorable.
+    const bool noFiles = listed && filesfd < 0;
     QByteArray infos;
-    if (infofd >= 0 && safewalk::listFolder(infofd, infos)) {
+    if (infofd >= 0 && (filesfd >= 0 || noFiles) && safewalk::listFolder(infofd, infos)) {
         safewalk::forEachName(infos, [&](const char *name) {
             const QByteArray info(name);
             if (!info.endsWith(".trashinfo"))
                 return;
             const QByteArray item = info.left(info.size() - int(sizeof ".trashinfo") + 1);
             struct stat st;
-            if (filesfd < 0 || (::fstatat(filesfd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT))
+            if (noFiles || (::fstatat(filesfd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT))
                 ::unlinkat(infofd, name, 0);
         });
     }

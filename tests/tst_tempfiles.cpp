@@ -229,6 +229,46 @@ private slots:
         QCOMPARE(sessionTempBytes, quint64(100 + 200 + 300 + 400 + 500 + 600 + 700 + 800 + linkSize));
     }
 
+    // Temporary folders are not the user's explicit wish: an old folder that cannot be
+    // entered or searched keeps its mode and everything in it.
+    void lockedFoldersAreLeftAlone_data()
+    {
+        QTest::addColumn<unsigned>("mode");
+        QTest::newRow("000") << 0u;
+        QTest::newRow("read and write, no search") << 0600u;
+    }
+
+    void lockedFoldersAreLeftAlone()
+    {
+        QFETCH(unsigned, mode);
+        everythingOld();
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString c = tree::folder(user + QLatin1String("/cand"));
+        const QString old = tree::file(c + QLatin1String("/old"));
+        const QString locked = tree::folder(c + QLatin1String("/locked"));
+        const QString inside = tree::file(locked + QLatin1String("/sub/f"));
+        QVERIFY(testenv::giveToUnprivileged(user));
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), mode) == 0);
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            user,
+            [&] {
+                deleteOldFilesIn(c);
+                return QList<qint64>{qint64(sessionTempCount)};
+            },
+            results);
+        const unsigned modeAfter = tree::mode(locked);
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        QCOMPARE(results, QList<qint64>{1});
+        QVERIFY(!tree::exists(old));
+        QCOMPARE(modeAfter, mode);
+        QVERIFY(tree::exists(inside));
+    }
+
     void safetyTest_data()
     {
         QTest::addColumn<QString>("path");

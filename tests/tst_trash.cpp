@@ -61,6 +61,16 @@ private:
         return info;
     }
 
+    // A file that nobody, root included, can remove while the flag is set.
+    static bool setImmutable(int fd, bool on)
+    {
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
     static QLabel *sessionLabel()
     {
         QLabel *label = theStatsWindow->findChild<QLabel *>(QStringLiteral("trashSessionValue"));
@@ -227,26 +237,152 @@ private slots:
         const QString locked = tree::file(home + QLatin1String("/files/stuck/locked"));
         trash(home, QStringLiteral("fine"), 7);
         const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
-        int flags = 0;
-        bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (immutable) {
-            flags |= FS_IMMUTABLE_FL;
-            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        if (!immutable) {
+        if (!setImmutable(fd, true)) {
             ::close(fd);
             QSKIP("cannot make a file immutable here");
         }
         emptyRecycleBin();
         const RecycleBinInfo after = query();
-        flags &= ~FS_IMMUTABLE_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        setImmutable(fd, false);
         ::close(fd);
 
         QCOMPARE(after.numItems, qint64(1));
         QVERIFY(tree::exists(home + QLatin1String("/info/stuck.trashinfo")));
         QVERIFY(!tree::exists(home + QLatin1String("/info/fine.trashinfo")));
         QCOMPARE(sessionTrashCount, quint64(1));
+    }
+
+    // A files/ that cannot be opened may still hold every item: their descriptions must stay.
+    // Only a files/ that does not exist shows them all stale.
+    void unopenableFilesKeepTheirDescriptions_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<bool>("descriptionsKept");
+        QTest::newRow("files is a link to the items") << QStringLiteral("link") << true;
+        QTest::newRow("files has mode 000") << QStringLiteral("000") << true;
+        QTest::newRow("files is missing") << QStringLiteral("missing") << false;
+    }
+
+    void unopenableFilesKeepTheirDescriptions()
+    {
+        QFETCH(QString, files);
+        QFETCH(bool, descriptionsKept);
+        const QString uid = QString::number(testenv::unprivilegedUid());
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString broken = tree::folder(user + QLatin1String("/vol/.Trash-") + uid);
+        const QString filesPath = broken + QLatin1String("/files");
+        const QString items = files == QLatin1String("000") ? filesPath : user + QLatin1String("/elsewhere");
+        const QStringList kept{tree::file(items + QLatin1String("/a")), tree::file(items + QLatin1String("/folder/b"))};
+        if (files == QLatin1String("link"))
+            QVERIFY(QFile::link(items, filesPath));
+        QStringList descriptions;
+        for (const char *name : {"a", "folder", "gone"})
+            descriptions << tree::file(broken + QLatin1String("/info/") + QLatin1String(name) +
+                                       QLatin1String(".trashinfo"));
+        // A sound trash beside it, so that there is something to empty.
+        const QString sound = user + QLatin1String("/ok/.Trash-") + uid;
+        trash(sound, QStringLiteral("x"), 10);
+        fake->mounts = QStringList{user + QLatin1String("/vol"), user + QLatin1String("/ok")};
+        QVERIFY(testenv::giveToUnprivileged(user));
+        if (files == QLatin1String("000"))
+            QVERIFY(::chmod(QFile::encodeName(filesPath).constData(), 0) == 0);
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            user,
+            [] {
+                emptyRecycleBin();
+                return QList<qint64>{qint64(sessionTrashCount)};
+            },
+            results);
+        if (files == QLatin1String("000"))
+            ::chmod(QFile::encodeName(filesPath).constData(), 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        QCOMPARE(results, QList<qint64>{1});
+        QCOMPARE(tree::entries(sound + QLatin1String("/info")), 0);
+        for (const QString &path : kept)
+            QVERIFY2(tree::exists(path), qPrintable(path + QLatin1String(" is gone")));
+        for (const QString &path : descriptions)
+            QVERIFY2(tree::exists(path) == descriptionsKept, qPrintable(path));
+    }
+
+    // Emptying is the user's wish for their own files: folders of theirs that cannot be read,
+    // searched or changed are opened up and removed. Counting alone opens nothing up.
+    void ownFoldersWithoutPermissionAreEmptied()
+    {
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString outside = tree::folder(user + QLatin1String("/outside"));
+        const QString outsideFile = tree::file(outside + QLatin1String("/keep"));
+        const QString files = home + QLatin1String("/files");
+        trash(home, QStringLiteral("tree"), -1);
+        const QList<QPair<QString, unsigned>> locked = {
+            {QStringLiteral("/tree/none"), 0},          {QStringLiteral("/tree/none/deeper"), 0},
+            {QStringLiteral("/tree/searchOnly"), 0100}, {QStringLiteral("/tree/readOnly"), 0400},
+            {QStringLiteral("/tree/noSearch"), 0600},   {QStringLiteral("/bare"), 0}};
+        for (const auto &folder : locked)
+            tree::file(files + folder.first + QLatin1String("/f"));
+        tree::file(home + QLatin1String("/info/bare.trashinfo"));
+        QVERIFY(QFile::link(outside, files + QLatin1String("/tree/link")));
+        trash(home, QStringLiteral("fine"), 10);
+        QVERIFY(testenv::giveToUnprivileged(user));
+        QVERIFY(testenv::giveToUnprivileged(home));
+        // Deepest first, so that the test can still reach each folder it locks.
+        for (int i = locked.size() - 1; i >= 0; --i)
+            QVERIFY(::chmod(QFile::encodeName(files + locked[i].first).constData(), locked[i].second) == 0);
+        QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0) == 0);
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            home,
+            [&] {
+                RecycleBinInfo info;
+                queryRecycleBin(info, true);
+                const qint64 modeAfterQuery = tree::mode(files + QLatin1String("/bare"));
+                emptyRecycleBin();
+                queryRecycleBin(info, true);
+                return QList<qint64>{modeAfterQuery, qint64(sessionTrashCount), info.numItems};
+            },
+            results);
+        const unsigned outsideMode = tree::mode(outside);
+        ::chmod(QFile::encodeName(outside).constData(), 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        QCOMPARE(results, (QList<qint64>{0, 3, 0}));
+        QCOMPARE(tree::entries(files), 0);
+        QCOMPARE(tree::entries(home + QLatin1String("/info")), 0);
+        QCOMPARE(outsideMode, 0u);
+        QVERIFY(tree::exists(outsideFile));
+    }
+
+    // Only the owner's bits of the user's own folders: never another user's folder, never
+    // group or other bits. A file that cannot go keeps both folders, so their modes show.
+    void onlyTheOwnFolderGetsOwnerBits()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to give a folder to another user");
+        trash(home, QStringLiteral("own"), -1);
+        const QString theirs = tree::folder(home + QLatin1String("/files/own/theirs"));
+        const QString stuck = tree::file(theirs + QLatin1String("/stuck"));
+        QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home + QLatin1String("/files/own")).constData(), 0) == 0);
+        const int fd = ::open(QFile::encodeName(stuck).constData(), O_RDONLY);
+        if (!setImmutable(fd, true)) {
+            ::close(fd);
+            QSKIP("cannot make a file immutable here");
+        }
+        emptyRecycleBin();
+        const RecycleBinInfo after = query();
+        setImmutable(fd, false);
+        ::close(fd);
+
+        QCOMPARE(tree::mode(home + QLatin1String("/files/own")), 0700u);
+        QCOMPARE(tree::mode(theirs), 0u);
+        QCOMPARE(after.numItems, qint64(1));
+        QVERIFY(tree::exists(home + QLatin1String("/info/own.trashinfo")));
     }
 
     void unreadableHomeTrashFailsTheQuery_data()

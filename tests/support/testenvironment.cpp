@@ -7,8 +7,14 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testenv {
 
@@ -124,6 +130,85 @@ void makeTempFiles(int count)
 int tempFilesLeft()
 {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("old*.tmp")}, QDir::Files).size();
+}
+
+uid_t unprivilegedUid()
+{
+    return ::geteuid() == 0 ? 65534 : ::geteuid();
+}
+
+namespace {
+
+gid_t unprivilegedGid()
+{
+    return ::geteuid() == 0 ? 65534 : ::getegid();
+}
+
+int giveEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::lchown(path, unprivilegedUid(), unprivilegedGid());
+}
+
+// What the child exits with when it cannot switch; anything else but 0 means it died.
+constexpr int childCannotSwitch = 125;
+
+} // namespace
+
+bool giveToUnprivileged(const QString &path)
+{
+    if (!QDir::cleanPath(path).startsWith(root() + QLatin1Char('/')))
+        return false;
+    if (::geteuid() != 0)
+        return true;
+    return ::nftw(QFile::encodeName(path).constData(), giveEntry, 16, FTW_PHYS) == 0;
+}
+
+bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results)
+{
+    results.clear();
+    if (::geteuid() != 0) {
+        results = body();
+        return true;
+    }
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const uid_t uid = unprivilegedUid();
+    const gid_t gid = unprivilegedGid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        // Groups first: once the user is dropped, they can no longer be changed.
+        const bool switched = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                              ::setresuid(uid, uid, uid) == 0 && ::setresuid(0, 0, 0) != 0;
+        if (!switched || ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
+            ::_exit(childCannotSwitch);
+        const QList<qint64> values = body();
+        for (qint64 value : values) {
+            if (::write(channel[1], &value, sizeof value) != ssize_t(sizeof value))
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QList<qint64> values;
+    qint64 value = 0;
+    while (::read(channel[0], &value, sizeof value) == ssize_t(sizeof value))
+        values.append(value);
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == childCannotSwitch)
+        return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        results = values;
+    return true;
 }
 
 } // namespace testenv

@@ -1,7 +1,11 @@
 #ifndef QUILLMERE_TESTS_TESTENVIRONMENT_H
 #define QUILLMERE_TESTS_TESTENVIRONMENT_H
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <sys/types.h>
 
 namespace testenv {
 
@@ -33,6 +37,20 @@ int itemsInTrash();
 QString tempFile(int i);
 void makeTempFiles(int count);
 int tempFilesLeft();
+
+// The user to whom file modes apply: this process's own when it is not root, else
+// nobody (65534), since root opens and changes any folder whatever its mode.
+uid_t unprivilegedUid();
+
+// Gives path and everything below it to that user and its group; links are changed
+// themselves, never what they point at.
+bool giveToUnprivileged(const QString &path);
+
+// Runs body as that user: in this process when it is not root, else in a child process
+// that gives up root for good first (its changes to globals stay in the child).
+// results receives what body returned, or stays empty when the child died. False when
+// the child could not become that user or could not enter folder.
+bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results);
 
 } // namespace testenv
 
