@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
     if (marker.alreadyExists())
         return 0;
 
-    SingleApplication app(argc, argv, true);
+    SingleApplication app(argc, argv);
     if (app.isRunning())
         return 0;
 

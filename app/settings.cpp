@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <cmath>
+
 namespace {
 
 // A stored value is taken only when it really converts to the key's type: a text
@@ -27,11 +29,57 @@ void readBool(const char *key, bool &global, bool defaultValue)
         global = value.toBool();
 }
 
-void readInt(const char *key, int &global, int defaultValue)
+// An optional sign and decimal digits, as the store writes integers.
+bool isWholeNumber(const QString &text)
+{
+    const int digitsFrom = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (text.size() == digitsFrom)
+        return false;
+    for (int i = digitsFrom; i < text.size(); ++i) {
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// An integer key is read by its full value and only then clamped: converting straight to
+// int keeps the low 32 bits of a longer number, so "4294967297" hours would read as 1 and
+// let the cleaner delete files an hour old.
+void readInt(const char *key, int &global, int defaultValue, int minimum, int maximum)
 {
     const QVariant value = settings.value(QLatin1String(key), defaultValue);
-    if (converts(value, QMetaType::Int))
-        global = value.toInt();
+    qint64 number = 0;
+    switch (value.userType()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        if (!isWholeNumber(text))
+            return;
+        bool fits = false;
+        number = text.toLongLong(&fits);
+        // Too long even for 64 bits, yet its sign still tells which end of the range it lies beyond.
+        if (!fits)
+            number = text.startsWith(QLatin1Char('-')) ? minimum : maximum;
+        break;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // Compared as a double: a huge one has no 64-bit value to round to.
+        const double real = value.toDouble();
+        if (std::isnan(real))
+            return;
+        number = real <= minimum ? minimum : real >= maximum ? maximum : qRound64(real);
+        break;
+    }
+    case QMetaType::ULongLong:
+        number = qint64(qMin(value.toULongLong(), quint64(maximum)));
+        break;
+    default:
+        if (!converts(value, QMetaType::LongLong))
+            return;
+        number = value.toLongLong();
+    }
+    global = int(qBound(qint64(minimum), number, qint64(maximum)));
 }
 
 void readTotal(const char *key, quint64 &global)
@@ -113,8 +161,7 @@ void loadSettings()
     readBool("PauseFlag", pauseFlag, false);
     if (settings.contains(QStringLiteral("PowerLevel")))
         settings.remove(QStringLiteral("PowerLevel"));
-    readInt("AnalysisPower", analysisPower, 1);
-    analysisPower = qBound(1, analysisPower, 7);
+    readInt("AnalysisPower", analysisPower, 1, 1, 7);
 
     const QVariant language = settings.value(QStringLiteral("LanguageName"), QString());
     if (converts(language, QMetaType::QString) && hasCatalogueFor(language.toString()))
@@ -134,8 +181,7 @@ void loadSettings()
     readBool("DelTempEnvFlag", delTempEnvFlag, false);
     readBool("DelTempWinFlag", delTempWinFlag, false);
     readBool("DelTempDrivesFlag", delTempDrivesFlag, false);
-    readInt("DelTempHours", delTempHours, 24);
-    delTempHours = qBound(1, delTempHours, 999);
+    readInt("DelTempHours", delTempHours, 24, 1, 999);
     readBool("DelTempMessageFlag", delTempMessageFlag, false);
     readBool("AtStartCleanTrashFlag", atStartCleanTrashFlag, false);
     readBool("TrashSoundFlag", trashSoundFlag, false);

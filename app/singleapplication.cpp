@@ -29,8 +29,9 @@ QByteArray instanceName()
 
 } // namespace
 
-SingleApplication::SingleApplication(int &argc, char **argv, bool guiEnabled)
-    : QApplication(argc, argv, guiEnabled), m_claim(std::make_unique<RunningMarker>(instanceName()))
+// QApplication's third parameter is the compile-version flags, not a GUI switch: it keeps its default.
+SingleApplication::SingleApplication(int &argc, char **argv)
+    : QApplication(argc, argv), m_claim(std::make_unique<RunningMarker>(instanceName()))
 {}
 
 SingleApplication::~SingleApplication() = default;

@@ -15,7 +15,7 @@ class SingleApplication : public QApplication
     Q_OBJECT
 
 public:
-    SingleApplication(int &argc, char **argv, bool guiEnabled = true);
+    SingleApplication(int &argc, char **argv);
     ~SingleApplication() override;
 
     bool isRunning() const;

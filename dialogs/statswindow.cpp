@@ -53,7 +53,8 @@ statsWindow::statsWindow()
     okButton->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(okButton, SIGNAL(clicked()), this, SLOT(hide()));
 
-    // Row 1 of each grid stays empty on purpose: it keeps a gap between the lines.
+    // Row 1 of each grid stays empty. A grid row with nothing in it takes neither height nor
+    // spacing, so it leaves no gap: the lines follow one another evenly.
     memoryLayout = named(new QGridLayout, "memoryLayout");
     memoryLayout->addWidget(freeMemoryLabel, 0, 0, Qt::Alignment());
     memoryLayout->addWidget(freeMemoryValue, 0, 1, Qt::Alignment());

@@ -126,18 +126,47 @@ private slots:
             << QByteArray("[General]\nPowerLevel=@Rect(1 2 3 4)\nStartWithWindowFlag=true\n") << QVariantMap() << true
             << Store{{"StartWithWindowFlag", yes}};
 
+        // An integer key is read by its full value and then clamped: a number past either end of
+        // the range gives that end, also when it does not fit in 32 or even 64 bits.
         const struct
         {
             const char *key;
             const char *stored;
             int loaded;
-        } clamps[] = {{"AnalysisPower", "0", 1},    {"AnalysisPower", "-3", 1},        {"AnalysisPower", "8", 7},
-                      {"AnalysisPower", "5", 5},    {"DelTempHours", "0", 1},          {"DelTempHours", "5000", 999},
-                      {"DelTempHours", "999", 999}, {"DelTempHours", "-2147483648", 1}};
+            const char *why;
+        } clamps[] = {
+            {"AnalysisPower", "0", 1, "below the range"},
+            {"AnalysisPower", "-3", 1, "below the range"},
+            {"AnalysisPower", "8", 7, "above the range"},
+            {"AnalysisPower", "5", 5, "in the range"},
+            {"AnalysisPower", "4294967297", 7, "2^32 + 1, whose low 32 bits are 1"},
+            {"AnalysisPower", "-4294967290", 1, "huge negative, whose low 32 bits are 6"},
+            {"DelTempHours", "0", 1, "below the range"},
+            {"DelTempHours", "5000", 999, "above the range"},
+            {"DelTempHours", "999", 999, "the top of the range"},
+            {"DelTempHours", "-2147483648", 1, "the smallest int"},
+            {"DelTempHours", "4294967297", 999, "2^32 + 1, whose low 32 bits are 1"},
+            {"DelTempHours", "2147483648", 999, "2^31, whose low 32 bits are the smallest int"},
+            {"DelTempHours", "-4294967295", 1, "huge negative, whose low 32 bits are 1"},
+            {"DelTempHours", "-4294966297", 1, "huge negative, whose low 32 bits are 999"},
+            {"DelTempHours", "99999999999999999999", 999, "a whole number too long for 64 bits is still huge"},
+            {"DelTempHours", "-99999999999999999999", 1, "a negative one too long for 64 bits"},
+            {"DelTempHours", "+00000000000000000000048", 48, "leading zeros past 64 bits' worth of digits"},
+            {"DelTempHours", "\" 12 \"", 12, "blanks around a number are ignored"},
+            {"DelTempHours", "1e3", 24, "no whole number: the default"},
+            {"DelTempHours", "\"-\"", 24, "a sign alone: the default"},
+            // Values of other types, as a hand-made @Variant carries them.
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x5\\0\\0\\0\\x1\\0\\0\\0\\x1)", 999, "unsigned 64-bit 2^32 + 1"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x87P\\xdf\\x84v)", 999, "the float 3e10"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x87\\xd0\\xdf\\x84v)", 1, "the float -3e10"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x87\\x7f\\xc0\\0\\0)", 24, "a float NaN is no number: the default"},
+        };
         for (const auto &clamp : clamps) {
-            QTest::addRow("%s stored as %s", clamp.key, clamp.stored)
+            // Quoted and @Variant values read back from the store as another text.
+            const bool plainText = clamp.stored[0] != '"' && clamp.stored[0] != '@';
+            QTest::addRow("%s stored as %s: %d, %s", clamp.key, clamp.stored, clamp.loaded, clamp.why)
                 << QByteArray("[General]\nStartWithWindowFlag=true\n") + clamp.key + '=' + clamp.stored + '\n'
-                << QVariantMap{{clamp.key, clamp.loaded}} << true
+                << QVariantMap{{clamp.key, clamp.loaded}} << plainText
                 << Store{{"StartWithWindowFlag", yes}, {clamp.key, clamp.stored}};
         }
 

@@ -43,24 +43,6 @@ open_by_click() {
     return 1
 }
 
-# Keys go to a window that has the input focus; with no window manager we give it ourselves.
-press_in() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-    sleep 0.2
-    xdotool key --clearmodifiers "$2"
-}
-
-# answer TITLE KEY: presses KEY in the window titled TITLE until it closes (a key that
-# arrives before a slow program has taken the focus in is lost); false after 4 tries.
-answer() {
-    for _ in 1 2 3 4; do
-        find_window "$1" || return 0
-        press_in "$window" "$2"
-        wait_for 5 window_gone "$1" && return 0
-    done
-    return 1
-}
-
 # What the screen held when a check failed: a screenshot and the program's windows.
 show_screen() {
     import -window root "$outdir/failure-$SECONDS.png" && echo "screenshot: $outdir/failure-$SECONDS.png"

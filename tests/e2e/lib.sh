@@ -194,5 +194,23 @@ find_window() {
 }
 window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
+# Keys go to a window that has the input focus; with no window manager we give it ourselves.
+press_in() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    sleep 0.2
+    xdotool key --clearmodifiers "$2"
+}
+
+# answer TITLE KEY: presses KEY in the window titled TITLE until it closes (a key that
+# arrives before a slow program has taken the focus in is lost); false after 4 tries.
+answer() {
+    for _ in 1 2 3 4; do
+        find_window "$1" || return 0
+        press_in "$window" "$2"
+        wait_for 5 window_gone "$1" && return 0
+    done
+    return 1
+}
+
 conf_value() { sed -n "s/^$1=//p" "$conf" 2>/dev/null | tail -n1; }
 conf_is() { [ "$(conf_value "$1")" = "$2" ]; }
