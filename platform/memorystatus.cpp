@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/memorystatus.h"
 
 #include <cerrno>
 #include <cstring>
@@ -71,34 +71,23 @@ bool field(const char *text, const char *name, quint64 &value)
 
 } // namespace
 
-bool Platform::memoryStatus(MemoryStatus &status)
+bool parseMemoryStatus(const char *meminfo, const char *statm, quint64 pageSize, quint64 addressSpaceLimit,
+                       MemoryStatus &status)
 {
-    static ProcFile meminfo("/proc/meminfo");
-    // statm rather than status: the same address-space size for a fraction of the cost.
-    static ProcFile self("/proc/self/statm");
-    static const quint64 pageSize = quint64(::sysconf(_SC_PAGESIZE));
-
-    char text[8192];
     quint64 totalKB = 0, availKB = 0, commitLimitKB = 0, committedKB = 0;
-    if (!meminfo.read(text, sizeof text) || !field(text, "MemTotal", totalKB) ||
-        !field(text, "MemAvailable", availKB) || !field(text, "CommitLimit", commitLimitKB) ||
-        !field(text, "Committed_AS", committedKB) || totalKB == 0)
+    if (!field(meminfo, "MemTotal", totalKB) || !field(meminfo, "MemAvailable", availKB) ||
+        !field(meminfo, "CommitLimit", commitLimitKB) || !field(meminfo, "Committed_AS", committedKB) || totalKB == 0)
         return false;
 
     // The first field of statm is the size of the address space in use, in pages.
-    if (!self.read(text, sizeof text))
-        return false;
     char *end = nullptr;
     errno = 0;
-    const quint64 vmPages = std::strtoull(text, &end, 10);
-    if (end == text || errno != 0)
+    const quint64 vmPages = std::strtoull(statm, &end, 10);
+    if (end == statm || errno != 0)
         return false;
 
     // The user address space of x86-64, unless a resource limit makes it smaller.
-    quint64 addressSpace = (quint64(1) << 47) - 4096;
-    struct rlimit limit;
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < addressSpace)
-        addressSpace = limit.rlim_cur;
+    const quint64 addressSpace = qMin((quint64(1) << 47) - 4096, addressSpaceLimit);
 
     const quint64 total = totalKB * 1024;
     const quint64 avail = qMin(availKB, totalKB) * 1024;
@@ -110,6 +99,22 @@ bool Platform::memoryStatus(MemoryStatus &status)
     status.availPageFile = commitLimitKB > committedKB ? (commitLimitKB - committedKB) * 1024 : 0;
     status.availVirtual = addressSpace > vmSize ? addressSpace - vmSize : 0;
     return true;
+}
+
+bool Platform::memoryStatus(MemoryStatus &status)
+{
+    static ProcFile meminfo("/proc/meminfo");
+    // statm rather than status: the same address-space size for a fraction of the cost.
+    static ProcFile self("/proc/self/statm");
+    static const quint64 pageSize = quint64(::sysconf(_SC_PAGESIZE));
+
+    char meminfoText[8192];
+    char statmText[256];
+    struct rlimit limit;
+    if (!meminfo.read(meminfoText, sizeof meminfoText) || !self.read(statmText, sizeof statmText))
+        return false;
+    const quint64 addressSpaceLimit = ::getrlimit(RLIMIT_AS, &limit) == 0 ? quint64(limit.rlim_cur) : RLIM_INFINITY;
+    return parseMemoryStatus(meminfoText, statmText, pageSize, addressSpaceLimit, status);
 }
 
 quint64 Platform::uptimeMs()

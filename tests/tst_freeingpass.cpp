@@ -68,6 +68,7 @@ private slots:
         freeing::counters() = freeing::Counters();
         fake.claims.clear();
         fake.released.clear();
+        fake.written.clear();
         fake.failAllClaims = false;
         fake.claimFails = nullptr;
         fake.memoryFails = false;
@@ -260,6 +261,21 @@ private slots:
                 expected ? QList<quint32>{300001, 500001, 1000001} : QList<quint32>{500001, 1000001};
             QCOMPARE(fake.released, released);
         }
+    }
+
+    void blocksAreWrittenAtTheirEndsOnly()
+    {
+        // Level 1 takes its second size, and level 3 runs on this pass.
+        fake.claimFails = [](quint32 size) { return size == 1000001; };
+        freeing::counters().levelTwoCounter = 1;
+        script = {status(1000000), status(500000), status(300000), status(1000000)};
+        passOnNextTick();
+        tick();
+        QCOMPARE(fake.released, (QList<quint32>{300001, 500001, 944446}));
+        const QList<QList<quint32>> ends{{0, 300000}, {0, 500000}, {0, 944445}};
+        QCOMPARE(fake.written.size(), ends.size());
+        for (int i = 0; i < ends.size(); ++i)
+            QCOMPARE(fake.written.at(i), ends.at(i));
     }
 
     void noBlockAtLevelTwoStopsTheNesting()

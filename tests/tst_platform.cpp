@@ -1,10 +1,58 @@
 #include "app/globals.h"
 #include "app/settings.h"
+#include "platform/memorystatus.h"
 #include "platform/platform.h"
 #include "support/fakeplatform.h"
 #include "support/testenvironment.h"
 
 #include <QtTest>
+
+#include <sys/resource.h>
+
+Q_DECLARE_METATYPE(platform::MemoryStatus)
+
+namespace {
+
+// A /proc/meminfo as the kernel writes it, shortened; MemFree is not MemAvailable on purpose.
+const QByteArray fixedMeminfo = "MemTotal:       16303428 kB\n"
+                                "MemFree:         2097152 kB\n"
+                                "MemAvailable:   11250000 kB\n"
+                                "Buffers:          220772 kB\n"
+                                "Cached:          2389660 kB\n"
+                                "SwapTotal:             0 kB\n"
+                                "CommitLimit:     8151712 kB\n"
+                                "Committed_AS:    5123456 kB\n"
+                                "VmallocTotal:   34359738367 kB\n"
+                                "HugePages_Total:       0\n";
+const QByteArray fixedStatm = "765 423 394 5 0 123 0\n";
+
+// The fixed text with the named field's value replaced, or its line left out when value is empty.
+QByteArray meminfoWith(const QByteArray &name, const QByteArray &value)
+{
+    QByteArray text;
+    for (const QByteArray &line : fixedMeminfo.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith(name + ':'))
+            text += line + '\n';
+        else if (!value.isEmpty())
+            text += name + ": " + value + '\n';
+    }
+    return text;
+}
+
+platform::MemoryStatus memoryStatus(quint32 load, quint64 total, quint64 avail, quint64 pageFile, quint64 virt)
+{
+    platform::MemoryStatus status;
+    status.memoryLoad = load;
+    status.totalPhys = total;
+    status.availPhys = avail;
+    status.availPageFile = pageFile;
+    status.availVirtual = virt;
+    return status;
+}
+
+} // namespace
 
 class TestPlatform : public QObject
 {
@@ -28,6 +76,76 @@ private slots:
         platform::MemoryStatus again;
         QVERIFY(platform::instance().memoryStatus(again));
         QCOMPARE(again.totalPhys, status.totalPhys);
+    }
+
+    void memoryStatusFromTheKernelTexts_data()
+    {
+        QTest::addColumn<QByteArray>("meminfo");
+        QTest::addColumn<QByteArray>("statm");
+        QTest::addColumn<quint64>("pageSize");
+        QTest::addColumn<quint64>("limit");
+        QTest::addColumn<platform::MemoryStatus>("expected");
+
+        // Load 30.99 is 30; the address space is 2^47 - 4096 less 765 pages.
+        QTest::newRow("no limit") << fixedMeminfo << fixedStatm << quint64(4096) << quint64(RLIM_INFINITY)
+                                  << memoryStatus(30, 16694710272, 11520000000, 3100934144, 140737485217792);
+        QTest::newRow("commit limit exceeded")
+            << meminfoWith("Committed_AS", "9000000 kB") << fixedStatm << quint64(4096) << quint64(RLIM_INFINITY)
+            << memoryStatus(30, 16694710272, 11520000000, 0, 140737485217792);
+        QTest::newRow("8 GiB limit, 4 GiB in 16 KiB pages")
+            << fixedMeminfo << QByteArray("262144 100 90 5 0 50 0\n") << quint64(16384)
+            << quint64(8) * 1024 * 1024 * 1024 << memoryStatus(30, 16694710272, 11520000000, 3100934144, 4294967296);
+        QTest::newRow("limit used up") << fixedMeminfo << QByteArray("262144 100 90 5 0 50 0\n") << quint64(16384)
+                                       << quint64(4294967295)
+                                       << memoryStatus(30, 16694710272, 11520000000, 3100934144, 0);
+        QTest::newRow("available above total")
+            << meminfoWith("MemAvailable", "16303429 kB") << fixedStatm << quint64(4096) << quint64(RLIM_INFINITY)
+            << memoryStatus(0, 16694710272, 16694710272, 3100934144, 140737485217792);
+    }
+
+    void memoryStatusFromTheKernelTexts()
+    {
+        QFETCH(QByteArray, meminfo);
+        QFETCH(QByteArray, statm);
+        QFETCH(quint64, pageSize);
+        QFETCH(quint64, limit);
+        QFETCH(platform::MemoryStatus, expected);
+        platform::MemoryStatus status;
+        QVERIFY(platform::parseMemoryStatus(meminfo.constData(), statm.constData(), pageSize, limit, status));
+        QCOMPARE(status.memoryLoad, expected.memoryLoad);
+        QCOMPARE(status.totalPhys, expected.totalPhys);
+        QCOMPARE(status.availPhys, expected.availPhys);
+        QCOMPARE(status.availPageFile, expected.availPageFile);
+        QCOMPARE(status.availVirtual, expected.availVirtual);
+    }
+
+    void memoryStatusFailsOnAMissingOrBadField_data()
+    {
+        QTest::addColumn<QByteArray>("meminfo");
+        QTest::addColumn<QByteArray>("statm");
+        QTest::newRow("no MemTotal") << meminfoWith("MemTotal", {}) << fixedStatm;
+        QTest::newRow("no MemAvailable") << meminfoWith("MemAvailable", {}) << fixedStatm;
+        QTest::newRow("no CommitLimit") << meminfoWith("CommitLimit", {}) << fixedStatm;
+        QTest::newRow("no Committed_AS") << meminfoWith("Committed_AS", {}) << fixedStatm;
+        QTest::newRow("MemTotal 0") << meminfoWith("MemTotal", "0 kB") << fixedStatm;
+        QTest::newRow("MemAvailable not a number") << meminfoWith("MemAvailable", "n/a") << fixedStatm;
+        QTest::newRow("MemTotal beyond 64 bits") << meminfoWith("MemTotal", "18446744073709551616 kB") << fixedStatm;
+        QTest::newRow("empty statm") << fixedMeminfo << QByteArray();
+        QTest::newRow("statm not a number") << fixedMeminfo << QByteArray("x 1 2\n");
+    }
+
+    void memoryStatusFailsOnAMissingOrBadField()
+    {
+        QFETCH(QByteArray, meminfo);
+        QFETCH(QByteArray, statm);
+        const platform::MemoryStatus before = memoryStatus(1, 2, 3, 4, 5);
+        platform::MemoryStatus status = before;
+        QVERIFY(!platform::parseMemoryStatus(meminfo.constData(), statm.constData(), 4096, RLIM_INFINITY, status));
+        QCOMPARE(status.memoryLoad, before.memoryLoad);
+        QCOMPARE(status.totalPhys, before.totalPhys);
+        QCOMPARE(status.availPhys, before.availPhys);
+        QCOMPARE(status.availPageFile, before.availPageFile);
+        QCOMPARE(status.availVirtual, before.availVirtual);
     }
 
     void bootTimeFromUptime_data()

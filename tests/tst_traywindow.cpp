@@ -91,6 +91,34 @@ private slots:
         QCOMPARE(icon->contextMenu(), child<QMenu>("trayMenu"));
     }
 
+    void threeRepeatingTimers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("slot");
+        QTest::newRow("start-up") << "startupTimer" << 1000 << "startupTimerFunction()";
+        QTest::newRow("icon") << "reDisplayIconTimer" << 60000 << "reDisplayIconTimerFunction()";
+        QTest::newRow("main") << "mainTimer" << 500 << "mainTimerFunction()";
+    }
+
+    void threeRepeatingTimers()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, interval);
+        QFETCH(QString, slot);
+        isStarting = true;
+        QScopedPointer<mainWindow> other(new mainWindow);
+        isStarting = false;
+        QTimer *timer = other->findChild<QTimer *>(name);
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QVERIFY(!timer->isSingleShot());
+        QCOMPARE(timer->interval(), interval);
+        // Disconnecting succeeds only where the connection was made.
+        const QByteArray method = QByteArray::number(QSLOT_CODE) + slot.toLatin1();
+        QVERIFY(QObject::disconnect(timer, SIGNAL(timeout()), other.data(), method.constData()));
+    }
+
     void menuHoldsTheTenEntries()
     {
         const QList<QAction *> entries = child<QMenu>("trayMenu")->actions();

@@ -1,5 +1,7 @@
 #include "support/fakeplatform.h"
 
+#include <cstring>
+
 FakePlatform::FakePlatform()
 {
     platform::setInstance(this);
@@ -38,14 +40,28 @@ void *FakePlatform::claim(quint32 size)
     if (failAllClaims || (claimFails && claimFails(size)))
         return nullptr;
     void *block = Platform::claim(size);
-    if (block)
+    if (block) {
         m_blocks.insert(block, size);
+        if (size <= patternLimit)
+            std::memset(block, pattern, size);
+    }
     return block;
 }
 
 void FakePlatform::release(void *block)
 {
-    released.append(m_blocks.take(block));
+    const quint32 size = m_blocks.take(block);
+    released.append(size);
+    if (size != 0 && size <= patternLimit) {
+        // A few offsets are enough to tell the expected writes from a block written all over.
+        const unsigned char *bytes = static_cast<const unsigned char *>(block);
+        QList<quint32> offsets;
+        for (quint32 i = 0; i < size && offsets.size() < 8; ++i) {
+            if (bytes[i] != pattern)
+                offsets.append(i);
+        }
+        written.append(offsets);
+    }
     Platform::release(block);
 }
 

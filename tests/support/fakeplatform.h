@@ -45,6 +45,11 @@ public:
     std::function<bool(quint32)> claimFails;
     QList<quint32> claims;
     QList<quint32> released;
+    // Blocks up to patternLimit bytes come filled with pattern; at their release the offsets
+    // that no longer hold it (the first few) are recorded here, one entry per such block.
+    static constexpr quint32 patternLimit = 16 << 20;
+    static constexpr unsigned char pattern = 0xA5;
+    QList<QList<quint32>> written;
 
     // Clock: an offset added to the real time, and a fixed uptime when set.
     qint64 clockOffsetSecs = 0;
