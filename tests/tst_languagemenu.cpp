@@ -150,7 +150,7 @@ private slots:
                  QStringLiteral("Puissance d'analyse"));
         QCOMPARE(theOptionsWindow->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
                  QStringLiteral("  &Annuler  "));
-        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistiques"));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere\u00a0: Statistiques"));
         QCOMPARE(yesButtonText(), QStringLiteral("&Oui"));
         // The entries keep their own languages' names.
         QCOMPARE(entry(QStringLiteral("en"))->text(), QStringLiteral("English"));
@@ -179,8 +179,8 @@ private slots:
         QVERIFY(entry(QStringLiteral("fr"))->isChecked());
         QCOMPARE(settings.value(QStringLiteral("LanguageName")).toString(), QStringLiteral("fr"));
         QCOMPARE(menuText("statsAction"), QStringLiteral("Statistiques"));
-        QCOMPARE(theOptionsWindow->windowTitle(), QStringLiteral("Quillmere: Configuration"));
-        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistiques"));
+        QCOMPARE(theOptionsWindow->windowTitle(), QStringLiteral("Quillmere\u00a0: Configuration"));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere\u00a0: Statistiques"));
     }
 
     void choiceIsSavedEvenWhenBothLoadsFail()
@@ -208,9 +208,9 @@ private slots:
         for (int n = 0; n < 3; ++n)
             QCOMPARE(statsWindow::tr("%n byte(s)", "", n), forms[n]);
         QCOMPARE(mainWindow::tr("%n file(s) deleted from recycle bin.", "Trash information box.", 1),
-                 QStringLiteral("1 fichier effacé de la corbeille."));
+                 QStringLiteral("1 fichier supprimé de la corbeille."));
         QCOMPARE(optionsWindow::tr("%n temporary file(s) deleted.", "Deletion temporary files information box.", 5),
-                 QStringLiteral("5 fichiers temporaires détruits."));
+                 QStringLiteral("5 fichiers temporaires supprimés."));
     }
 };
 
