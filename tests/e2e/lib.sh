@@ -166,6 +166,20 @@ window_geometry() {
         END { if (w == "") exit 1; print x, y, w, h }'
 }
 
+# painted WINDOW: the window shows a drawn picture (more than a handful of colours) that did not
+# change since the previous call; the picture is remembered in $last_picture. Poll it with wait_for
+# after clearing $last_picture, before a screenshot or a click that needs the window ready.
+last_picture=""
+painted() {
+    local picture
+    picture=$(import -window "$1" -format '%k %#' info: 2>/dev/null) || return 1
+    if [ "${picture%% *}" -gt 8 ] && [ "$picture" = "$last_picture" ]; then
+        return 0
+    fi
+    last_picture=$picture
+    return 1
+}
+
 # The window of the program's tray icon once trayer has embedded it (it appears in the
 # panel's window tree), in $icon; its centre on the screen in $icon_x/$icon_y.
 icon=""
