@@ -5,7 +5,7 @@
 #
 # Starts Xvfb and trayer, runs QUILLMERE in a private home, drives it with xdotool
 # (there is no window manager: windows are found by title and focused by id) and
-# checks what the user sees. Screenshots go to OUTDIR.
+# checks what the user sees, in English and then in French. Screenshots go to OUTDIR.
 # Nothing waits a fixed time: every step polls for the state it needs, with a deadline
 # generous enough for a sanitizer build on a busy machine. Every process it started is
 # killed on exit. A missing tool is a failure, not a skip.
@@ -267,6 +267,22 @@ if wait_for 60 find_icon; then
     quit_through_menu "Exit Quillmere" y
 else
     fail "no tray icon within 60 s with the clock ahead"
+fi
+
+# --- A start in French ---
+# The French texts are longer: the screenshots show whether the dialogs still fit them. French
+# puts a no-break space before the colon of the titles; the box's Yes is "&Oui".
+stop_leftover
+sed -i -e '/^LanguageName=/d' -e 's/^\[General\]$/[General]\nLanguageName=fr/' "$conf"
+nbsp=$'\xc2\xa0'
+start_program || die "the program did not start in French: $(cat "$root/program.log")"
+if wait_for 60 find_icon; then
+    pass "a start in French reaches the tray"
+    open_and_close 1 "Quillmere${nbsp}: Statistiques" statistics-fr left
+    open_and_close 2 "Quillmere${nbsp}: Configuration" configuration-fr middle
+    quit_through_menu "Quitter Quillmere" o menu-fr quit-question-fr
+else
+    fail "no tray icon within 60 s in French"
 fi
 
 if [ -s "$root/program.log" ]; then
