@@ -34,16 +34,16 @@ const Plural englishPlurals[] = {
 };
 
 const Plural frenchPlurals[] = {
-    {"mainWindow", "%n file(s) deleted from recycle bin.", "%n fichier effacé de la corbeille.",
-     "%n fichiers effacés de la corbeille."},
-    {"optionsWindow", "%n file(s) deleted from recycle bin.", "%n fichier effacé de la corbeille.",
-     "%n fichiers effacés de la corbeille."},
-    {"mainWindow", "%n temporary file(s) deleted.", "%n fichier temporaire détruit.",
-     "%n fichiers temporaires détruits."},
-    {"optionsWindow", "%n temporary file(s) deleted.", "%n fichier temporaire détruit.",
-     "%n fichiers temporaires détruits."},
+    {"mainWindow", "%n file(s) deleted from recycle bin.", "%n fichier supprimé de la corbeille.",
+     "%n fichiers supprimés de la corbeille."},
+    {"optionsWindow", "%n file(s) deleted from recycle bin.", "%n fichier supprimé de la corbeille.",
+     "%n fichiers supprimés de la corbeille."},
+    {"mainWindow", "%n temporary file(s) deleted.", "%n fichier temporaire supprimé.",
+     "%n fichiers temporaires supprimés."},
+    {"optionsWindow", "%n temporary file(s) deleted.", "%n fichier temporaire supprimé.",
+     "%n fichiers temporaires supprimés."},
     {"statsWindow", "%n byte(s)", "%n octet", "%n octets"},
-    {"statsWindow", "%n file(s) deleted for", "%n fichier détruit pour", "%n fichiers détruits pour"},
+    {"statsWindow", "%n file(s) deleted for", "%n fichier supprimé pour", "%n fichiers supprimés pour"},
 };
 
 const char languageComment[] = "Name of the language sets in this translation file (in native language: do not "
@@ -225,6 +225,50 @@ private slots:
             }
         }
         QCoreApplication::removeTranslator(&translator);
+    }
+
+    // French sets a no-break space before a closing ":", "?", "!" or ";" (the line must not break
+    // before the sign), and one verb, "supprimer", says "delete" everywhere.
+    void frenchTextsKeepTheirTypographyAndOneVerbForDeleting()
+    {
+        QFile file(QStringLiteral(QUILLMERE_FRENCH_CATALOGUE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // A sign ends a phrase when a space, a tag or the end of the text follows: "mailto:" does not.
+        const QRegularExpression closingSign(QStringLiteral("[:?!;](?=[\\s<]|$)"));
+        const QRegularExpression otherVerb(QStringLiteral("détrui|effac"), QRegularExpression::CaseInsensitiveOption);
+        QStringList faults;
+        QString source;
+        bool counted = false;
+        int texts = 0;
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("message"))
+                counted = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+            if (xml.name() == QLatin1String("source"))
+                source = xml.readElementText();
+            // A counted message keeps its forms in numerusform elements inside its translation.
+            if (xml.name() != QLatin1String(counted ? "numerusform" : "translation"))
+                continue;
+            const QString text = xml.readElementText();
+            ++texts;
+            QRegularExpressionMatchIterator signs = closingSign.globalMatch(text);
+            while (signs.hasNext()) {
+                const int at = signs.next().capturedStart();
+                if (at < 2 || text.at(at - 1) != QChar(0x00a0) || text.at(at - 2).isSpace())
+                    faults << QStringLiteral("no single no-break space before \"%1\" in: %2").arg(text.at(at), text);
+            }
+            if (text.contains(otherVerb))
+                faults << QStringLiteral("\"détruire\" or \"effacer\" in: %1").arg(text);
+            else if (source.contains(QLatin1String("delete"), Qt::CaseInsensitive) &&
+                     !text.contains(QLatin1String("supprim"), Qt::CaseInsensitive))
+                faults << QStringLiteral("\"%1\" is not translated with \"supprimer\": %2").arg(source, text);
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QVERIFY(texts > 0);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void toolkitCatalogueExistsForFrenchOnly()

@@ -132,12 +132,12 @@ private slots:
             << "Unable to find the license file:";
         QTest::newRow("box in French") << QByteArray("showLicenseFile") << "fr" << QStringList() << false
                                        << "licence.rtf"
-                                       << "Quillmere: Erreur"
-                                       << "Impossible de trouver le fichier de licence:";
+                                       << "Quillmere\u00a0: Erreur"
+                                       << "Impossible de trouver le fichier de licence\u00a0:";
         QTest::newRow("help box in French")
             << QByteArray("showHelpFile") << "fr" << QStringList() << false << "documentation.html"
-            << "Quillmere: Erreur"
-            << "Impossible de trouver le fichier de documentation:";
+            << "Quillmere\u00a0: Erreur"
+            << "Impossible de trouver le fichier de documentation\u00a0:";
     }
 
     void opensTheDocumentOfTheTickedLanguage()

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,7 +152,7 @@ private slots:
                  QStringLiteral("Puissance d'analyse"));
         QCOMPARE(theOptionsWindow->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
                  QStringLiteral("  &Annuler  "));
-        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistiques"));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere\u00a0: Statistiques"));
         QCOMPARE(yesButtonText(), QStringLiteral("&Oui"));
         // The entries keep their own languages' names.
         QCOMPARE(entry(QStringLiteral("en"))->text(), QStringLiteral("English"));
@@ -179,8 +181,8 @@ private slots:
         QVERIFY(entry(QStringLiteral("fr"))->isChecked());
         QCOMPARE(settings.value(QStringLiteral("LanguageName")).toString(), QStringLiteral("fr"));
         QCOMPARE(menuText("statsAction"), QStringLiteral("Statistiques"));
-        QCOMPARE(theOptionsWindow->windowTitle(), QStringLiteral("Quillmere: Configuration"));
-        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistiques"));
+        QCOMPARE(theOptionsWindow->windowTitle(), QStringLiteral("Quillmere\u00a0: Configuration"));
+        QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere\u00a0: Statistiques"));
     }
 
     void choiceIsSavedEvenWhenBothLoadsFail()
@@ -208,9 +210,47 @@ private slots:
         for (int n = 0; n < 3; ++n)
             QCOMPARE(statsWindow::tr("%n byte(s)", "", n), forms[n]);
         QCOMPARE(mainWindow::tr("%n file(s) deleted from recycle bin.", "Trash information box.", 1),
-                 QStringLiteral("1 fichier effacé de la corbeille."));
+                 QStringLiteral("1 fichier supprimé de la corbeille."));
         QCOMPARE(optionsWindow::tr("%n temporary file(s) deleted.", "Deletion temporary files information box.", 5),
-                 QStringLiteral("5 fichiers temporaires détruits."));
+                 QStringLiteral("5 fichiers temporaires supprimés."));
+    }
+
+    // French texts run longer than English ones: after a switch made while the dialogs were hidden,
+    // showing them leaves no caption, box or button narrower or lower than its text needs.
+    void dialogsFitTheirFrenchTexts()
+    {
+        createWindow(QStringLiteral("en"));
+        entry(QStringLiteral("fr"))->trigger();
+        for (QWidget *dialog : {static_cast<QWidget *>(theOptionsWindow), static_cast<QWidget *>(theStatsWindow)}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QStringList cut;
+            for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+                QSize needed;
+                QString text;
+                if (auto *label = qobject_cast<QLabel *>(widget)) {
+                    needed = label->sizeHint();
+                    text = label->text();
+                } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+                    needed = button->sizeHint();
+                    text = button->text();
+                } else if (auto *box = qobject_cast<QGroupBox *>(widget)) {
+                    needed = box->minimumSizeHint();
+                    text = box->title();
+                } else {
+                    continue;
+                }
+                if (widget->width() < needed.width() || widget->height() < needed.height())
+                    cut << QStringLiteral("%1 \"%2\": %3x%4 for %5x%6")
+                               .arg(widget->objectName(), text)
+                               .arg(widget->width())
+                               .arg(widget->height())
+                               .arg(needed.width())
+                               .arg(needed.height());
+            }
+            dialog->hide();
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        }
     }
 };
 

@@ -114,27 +114,27 @@
     <message>
         <source>Free memory: %1 KB</source>
         <comment>ToolTip Message (main icon): Specify the free memory (Free memory: FreeM KB).</comment>
-        <translation>Mémoire disponible: %1 Ko</translation>
+        <translation>Mémoire disponible&#xa0;: %1 Ko</translation>
     </message>
     <message>
         <source>Free memory: %1 MB</source>
         <comment>ToolTip Message (main icon): Specify the free memory (Free memory: FreeM MB).</comment>
-        <translation>Mémoire disponible: %1 Mo</translation>
+        <translation>Mémoire disponible&#xa0;: %1 Mo</translation>
     </message>
     <message>
         <source>Free memory: %1 GB</source>
         <comment>ToolTip Message (main icon): Specify the free memory (Free memory: FreeM GB).</comment>
-        <translation>Mémoire disponible: %1 Go</translation>
+        <translation>Mémoire disponible&#xa0;: %1 Go</translation>
     </message>
     <message>
         <source>%1: %2</source>
         <comment>ToolTip Message (main icon): Power analysis: PowerOfAnalysis.</comment>
-        <translation>%1: %2</translation>
+        <translation>%1&#xa0;: %2</translation>
     </message>
     <message>
         <source>%1: First run</source>
         <comment>First run help box: Title (Exit ApplicationName: First run)</comment>
-        <translation>%1: Premier lancement</translation>
+        <translation>%1&#xa0;: Premier lancement</translation>
     </message>
     <message>
         <source>To access the %1 menu, right click on the program icon in the task bar.</source>
@@ -144,22 +144,22 @@
     <message>
         <source>Do you want to open the configuration window now?</source>
         <comment>First run help box: Main question.</comment>
-        <translation>Voulez-vous ouvrir la fenêtre de configuration maintenant?</translation>
+        <translation>Voulez-vous ouvrir la fenêtre de configuration maintenant&#xa0;?</translation>
     </message>
     <message numerus="yes">
         <source>%n temporary file(s) deleted.</source>
         <comment>Deletion temporary files information box.</comment>
         <translation>
-            <numerusform>%n fichier temporaire détruit.</numerusform>
-            <numerusform>%n fichiers temporaires détruits.</numerusform>
+            <numerusform>%n fichier temporaire supprimé.</numerusform>
+            <numerusform>%n fichiers temporaires supprimés.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) deleted from recycle bin.</source>
         <comment>Trash information box.</comment>
         <translation>
-            <numerusform>%n fichier effacé de la corbeille.</numerusform>
-            <numerusform>%n fichiers effacés de la corbeille.</numerusform>
+            <numerusform>%n fichier supprimé de la corbeille.</numerusform>
+            <numerusform>%n fichiers supprimés de la corbeille.</numerusform>
         </translation>
     </message>
     <message>
@@ -170,7 +170,7 @@
     <message>
         <source>Are you sure to want to quit %1?</source>
         <comment>Quit question box: Main question (Are you sure to want to quit ApplicationName?).</comment>
-        <translation>Voulez-vous vraiment quitter %1?</translation>
+        <translation>Voulez-vous vraiment quitter %1&#xa0;?</translation>
     </message>
     <message>
         <source>About %1</source>
@@ -190,7 +190,7 @@
     <message>
         <source>Support: &lt;a href=&quot;mailto:support@ostraven.example&quot;&gt;support@ostraven.example&lt;/a&gt;</source>
         <comment>About window: Support label, followed by a mail link to the support address; translate only the label and keep the link unchanged.</comment>
-        <translation>Assistance: &lt;a href=&quot;mailto:support@ostraven.example&quot;&gt;support@ostraven.example&lt;/a&gt;</translation>
+        <translation>Assistance&#xa0;: &lt;a href=&quot;mailto:support@ostraven.example&quot;&gt;support@ostraven.example&lt;/a&gt;</translation>
     </message>
     <message>
         <source>%1 is a small application that allows you to free unused memory to speed up other softwares.</source>
@@ -205,17 +205,17 @@
     <message>
         <source>%1: Error</source>
         <comment>ApplicationName: Error</comment>
-        <translation>%1: Erreur</translation>
+        <translation>%1&#xa0;: Erreur</translation>
     </message>
     <message>
         <source>Unable to find the documentation file:</source>
         <comment>Error message: FileName</comment>
-        <translation>Impossible de trouver le fichier de documentation:</translation>
+        <translation>Impossible de trouver le fichier de documentation&#xa0;:</translation>
     </message>
     <message>
         <source>Unable to find the license file:</source>
         <comment>Error message: FileName</comment>
-        <translation>Impossible de trouver le fichier de licence:</translation>
+        <translation>Impossible de trouver le fichier de licence&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -223,7 +223,7 @@
     <message>
         <source>%1: Configuration</source>
         <comment>Configuration window: title (ApplicationName: Configuration).</comment>
-        <translation>%1: Configuration</translation>
+        <translation>%1&#xa0;: Configuration</translation>
     </message>
     <message>
         <source>Temporary files</source>
@@ -283,7 +283,7 @@
     <message>
         <source>Don&apos;t delete temporary files newer than:</source>
         <comment>Configuration window (Temporary files options): option to not delete recent temporary file (value in hours).</comment>
-        <translation>Ne pas supprimer les fichiers temporaires de moins de:</translation>
+        <translation>Ne pas supprimer les fichiers temporaires de moins de&#xa0;:</translation>
     </message>
     <message>
         <source>Enter how old must a temporary file be (in hours) to be deleted by software.</source>
@@ -394,16 +394,16 @@
         <source>%n temporary file(s) deleted.</source>
         <comment>Deletion temporary files information box.</comment>
         <translation>
-            <numerusform>%n fichier temporaire détruit.</numerusform>
-            <numerusform>%n fichiers temporaires détruits.</numerusform>
+            <numerusform>%n fichier temporaire supprimé.</numerusform>
+            <numerusform>%n fichiers temporaires supprimés.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) deleted from recycle bin.</source>
         <comment>Trash information box.</comment>
         <translation>
-            <numerusform>%n fichier effacé de la corbeille.</numerusform>
-            <numerusform>%n fichiers effacés de la corbeille.</numerusform>
+            <numerusform>%n fichier supprimé de la corbeille.</numerusform>
+            <numerusform>%n fichiers supprimés de la corbeille.</numerusform>
         </translation>
     </message>
     <message>
@@ -417,7 +417,7 @@
     <message>
         <source>%1: Statistics</source>
         <comment>Stats window: Title (ApplicationName: Statistics).</comment>
-        <translation>%1: Statistiques</translation>
+        <translation>%1&#xa0;: Statistiques</translation>
     </message>
     <message>
         <source>Memory</source>
@@ -432,7 +432,7 @@
     <message>
         <source>Freed memory (session):</source>
         <comment>Stats window: text for freed memory in the session.</comment>
-        <translation>Mémoire libérée (session):</translation>
+        <translation>Mémoire libérée (session)&#xa0;:</translation>
     </message>
     <message>
         <source>Total memory freed since starting the software.</source>
@@ -442,7 +442,7 @@
     <message>
         <source>Freed memory (in total):</source>
         <comment>Stats window: text for freed memory since installation of software.</comment>
-        <translation>Mémoire libérée (au total):</translation>
+        <translation>Mémoire libérée (au total)&#xa0;:</translation>
     </message>
     <message>
         <source>Total memory freed since installing the software.</source>
@@ -457,7 +457,7 @@
     <message>
         <source>Session:</source>
         <comment>Stats window: text.</comment>
-        <translation>Session:</translation>
+        <translation>Session&#xa0;:</translation>
     </message>
     <message>
         <source>Information about deleted temporary files since starting the software.</source>
@@ -467,7 +467,7 @@
     <message>
         <source>In total:</source>
         <comment>Stats window: text.</comment>
-        <translation>Au total:</translation>
+        <translation>Au total&#xa0;:</translation>
     </message>
     <message>
         <source>Information about deleted temporary files since installing the software.</source>
@@ -512,7 +512,7 @@
     <message>
         <source>Free memory (%1%):</source>
         <comment>Stats window: text for physical memory (+ percent).</comment>
-        <translation>Mémoire disponible (%1%):</translation>
+        <translation>Mémoire disponible (%1%)&#xa0;:</translation>
     </message>
     <message>
         <source>no files deleted</source>
@@ -523,14 +523,14 @@
         <source>%n file(s) deleted for</source>
         <comment>Stats window: text.</comment>
         <translation>
-            <numerusform>%n fichier détruit pour</numerusform>
-            <numerusform>%n fichiers détruits pour</numerusform>
+            <numerusform>%n fichier supprimé pour</numerusform>
+            <numerusform>%n fichiers supprimés pour</numerusform>
         </translation>
     </message>
     <message>
         <source>%1 files deleted for</source>
         <comment>Stats window: text.</comment>
-        <translation>%1 fichiers détruits pour</translation>
+        <translation>%1 fichiers supprimés pour</translation>
     </message>
     <message numerus="yes">
         <source>%n byte(s)</source>

@@ -5,8 +5,10 @@
 #
 # Starts Xvfb and trayer, runs QUILLMERE in a private home, drives it with xdotool
 # (there is no window manager: windows are found by title and focused by id) and
-# checks what the user sees. Screenshots go to OUTDIR. Every wait is bounded; every
-# process it started is killed on exit. A missing tool is a failure, not a skip.
+# checks what the user sees, in English and then in French. Screenshots go to OUTDIR.
+# Nothing waits a fixed time: every step polls for the state it needs, with a deadline
+# generous enough for a sanitizer build on a busy machine. Every process it started is
+# killed on exit. A missing tool is a failure, not a skip.
 set -u
 
 program=${1:?usage: desktop.sh QUILLMERE OUTDIR}
@@ -27,7 +29,7 @@ echo "X display $DISPLAY"
 # The icon is hidden and shown again now and then (a new window, maybe elsewhere): find it
 # afresh before each click.
 click_icon() {
-    wait_for 20 find_icon || return 1
+    wait_for 60 find_icon || return 1
     xdotool mousemove --sync "$icon_x" "$icon_y" click "$1"
     # Park the pointer away from the icon, so the tooltip does not cover the next screenshot.
     xdotool mousemove --sync 10 790
@@ -38,7 +40,7 @@ click_icon() {
 open_by_click() {
     for _ in 1 2 3; do
         click_icon "$1"
-        wait_for 7 find_window "$2" && return 0
+        wait_for 20 find_window "$2" && return 0
     done
     return 1
 }
@@ -53,7 +55,12 @@ show_screen() {
     done
 }
 
-shot_window() { import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"; }
+# shot_window WINDOW NAME: once the window is drawn and steady.
+shot_window() {
+    last_picture=""
+    wait_for 30 painted "$1" || echo "note: window $1 not drawn or still changing after 30 s"
+    import -window "$1" "$outdir/$2.png" && echo "screenshot: $outdir/$2.png"
+}
 # The top right corner of the screen with the panel, four times enlarged so the icon can be seen.
 shot_tray() {
     local x y width height
@@ -63,8 +70,11 @@ shot_tray() {
         "$outdir/$1.png" && echo "screenshot: $outdir/$1.png"
 }
 
-# Right click, Quit, Yes: the process must end with 0.
+# quit_through_menu TITLE KEY [MENU_SHOT] [BOX_SHOT]: right click, Quit, then KEY (Yes) in the
+# box TITLE: the process must end with 0.
 quit_through_menu() {
+    local title=$1 key=$2
+    shift 2
     local before menu="" w h
     before=$(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null | sort)
     # The menu is the new visible window of the program, taller than a tooltip.
@@ -80,7 +90,7 @@ quit_through_menu() {
     }
     for _ in 1 2 3; do
         click_icon 3
-        wait_for 10 find_menu && break
+        wait_for 20 find_menu && break
     done
     if [ -z "$menu" ]; then
         fail "right click on the icon opened no menu"
@@ -88,23 +98,24 @@ quit_through_menu() {
         return 1
     fi
     pass "right click opens the tray menu"
-    sleep 0.3
+    # A click lands on the right entry only once the menu has been laid out and drawn.
+    last_picture=""
+    wait_for 30 painted "$menu" || echo "note: the menu is not drawn or still changing after 30 s"
     [ -n "${1:-}" ] && shot_window "$menu" "$1"
     # Quit is the menu's last entry: a click just above its bottom edge.
     local x y width height
     read -r x y width height < <(window_geometry "$menu") || return 1
     xdotool mousemove --sync $((x + width / 2)) $((y + height - 10)) click 1
-    if ! wait_for 20 find_window "Exit Quillmere"; then
-        fail "Quit opened no \"Exit Quillmere\" box"
+    if ! wait_for 60 find_window "$title"; then
+        fail "Quit opened no \"$title\" box"
         show_screen
         return 1
     fi
-    pass "Quit asks \"Exit Quillmere\""
-    sleep 0.3
+    pass "Quit asks \"$title\""
     [ -n "${2:-}" ] && shot_window "$window" "$2"
-    answer "Exit Quillmere" y || fail "the \"Exit Quillmere\" box did not take the answer Yes"
-    if ! wait_for 20 ended; then
-        fail "the program still runs 20 s after Quit was answered Yes"
+    answer "$title" "$key" || fail "the \"$title\" box did not take the answer Yes"
+    if ! wait_for 60 ended; then
+        fail "the program still runs 60 s after Quit was answered Yes"
         return 1
     fi
     if [ "$exit_code" -eq 0 ]; then
@@ -114,9 +125,32 @@ quit_through_menu() {
     fi
 }
 
+# open_and_close BUTTON TITLE SHOT WHICH: opens the window TITLE by a WHICH click (mouse
+# BUTTON) on the icon, saves its screenshot as SHOT and closes it with Escape.
+open_and_close() {
+    if open_by_click "$1" "$2"; then
+        pass "a $4 click on the icon opens \"$2\""
+        shot_window "$window" "$3"
+        answer "$2" Escape || fail "Escape did not close \"$2\""
+    else
+        fail "a $4 click opened no \"$2\" window"
+        show_screen
+    fi
+}
+
+# Ends a copy that did not quit: the next start would otherwise end at once.
+stop_leftover() {
+    if running; then
+        kill "$app_pid"
+        wait_for 30 ended || kill -9 "$app_pid"
+    fi
+}
+
 # --- First start ---
 # Only the private temporary folder may be cleaned at start: every other source and the trash
 # stay off (the trash would include the trash folders of this machine's mounted file systems).
+# The lowest analysis power keeps the freeing pass rare: a sanitizer build marks every byte of
+# its large claims, which would keep the program too busy to answer the clicks and keys below.
 cat >"$conf" <<'EOF'
 [General]
 StartWithWindowFlag=false
@@ -126,76 +160,56 @@ DelTempEnvFlag=false
 DelTempWinFlag=false
 DelTempDrivesFlag=false
 AtStartCleanTrashFlag=false
+AnalysisPower=7
 EOF
 
 start_program || die "the program did not start: $(cat "$root/program.log")"
-if wait_for 20 find_icon; then
+if wait_for 60 find_icon; then
     pass "the tray icon is embedded in the tray (window $icon at $icon_x,$icon_y)"
 else
-    fail "no tray icon embedded in trayer's panel within 20 s"
+    fail "no tray icon embedded in trayer's panel within 60 s"
     echo "--- program output"; cat "$root/program.log"
     exit 1
 fi
 
-if wait_for 20 find_window "Quillmere: First run"; then
+if wait_for 60 find_window "Quillmere: First run"; then
     pass "a first start shows \"Quillmere: First run\""
-    sleep 0.3
     shot_window "$window" first-run
     shot_tray tray
-    if answer "Quillmere: First run" n && wait_for 20 conf_is FirstScreenDone true; then
+    if answer "Quillmere: First run" n && wait_for 60 conf_is FirstScreenDone true; then
         pass "No closes the box and stores FirstScreenDone=true"
     else
         fail "after No: box still open or FirstScreenDone not stored ($(conf_value FirstScreenDone))"
     fi
-    sleep 0.5
-    find_window "Quillmere: Configuration" && fail "No opened the configuration window"
 else
-    fail "no \"Quillmere: First run\" box within 15 s"
+    fail "no \"Quillmere: First run\" box within 60 s"
 fi
 
-if open_by_click 1 "Quillmere: Statistics"; then
-    pass "a left click on the icon opens \"Quillmere: Statistics\""
-    sleep 0.5
-    shot_window "$window" statistics
-    answer "Quillmere: Statistics" Escape || fail "Escape did not close the statistics window"
-else
-    fail "a left click opened no \"Quillmere: Statistics\" window"
-    show_screen
-fi
-
-if open_by_click 2 "Quillmere: Configuration"; then
-    pass "a middle click on the icon opens \"Quillmere: Configuration\""
-    sleep 0.5
-    shot_window "$window" configuration
-    answer "Quillmere: Configuration" Escape || fail "Escape did not close the configuration window"
-else
-    fail "a middle click opened no \"Quillmere: Configuration\" window"
-    show_screen
-fi
+open_and_close 1 "Quillmere: Statistics" statistics left
+# The program handles its events in order: once it has shown the statistics, it has long handled
+# the answer No, and a configuration window opened by it would be there.
+find_window "Quillmere: Configuration" && fail "No opened the configuration window"
+open_and_close 2 "Quillmere: Configuration" configuration middle
 
 # A second copy must end at once, with 0, and leave the first one running.
 first_pid=$app_pid
 program_env
 t0=$(date +%s%N)
-if timeout 15 "${quillmere_env[@]}" "$program" >>"$root/program.log" 2>&1; then
+if timeout 60 "${quillmere_env[@]}" "$program" >>"$root/program.log" 2>&1; then
     pass "a second start ends with code 0 (after $((($(date +%s%N) - t0) / 1000000)) ms)"
 else
-    fail "a second start ended with code $? (124: still running after 15 s)"
+    fail "a second start ended with code $? (124: still running after 60 s)"
 fi
 app_pid=$first_pid
 running && pass "the first copy still runs" || fail "the first copy died when a second one started"
 
-quit_through_menu menu quit-question
+quit_through_menu "Exit Quillmere" y menu quit-question
 
 # --- A later start that cleans old files of the private temporary folder ---
 # The program's clock runs ahead, while its uptime (CLOCK_BOOTTIME) stays real: both the
 # age limit in hours and the system start then lie after the files made now. The stat()
 # that libfaketime shifts is not what the cleaner uses; NO_FAKE_STAT keeps every view equal.
-# A first copy that did not quit would make this start end at once.
-if running; then
-    kill "$app_pid"
-    wait_for 10 ended || kill -9 "$app_pid"
-fi
+stop_leftover
 rm -rf "${root:?}/tmp"
 mkdir -p "$root/tmp/old-folder/deeper"
 printf '12345' >"$root/tmp/old-one"
@@ -214,9 +228,11 @@ grep -q '^DelTempWinFlag=false' "$conf" && grep -q '^DelTempDrivesFlag=false' "$
 
 start_program faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 ||
     die "the program did not start under faketime: $(cat "$root/program.log")"
-if wait_for 20 find_icon; then
+if wait_for 60 find_icon; then
     pass "a start with the clock $ahead s ahead reaches the tray"
-    if wait_for 20 conf_is TempFilesNumber 3; then
+    # The count is stored once the files are gone, and only after the start-up work got past
+    # the first-run box: a box that came back would hold it up.
+    if wait_for 60 conf_is TempFilesNumber 3; then
         pass "the three old files of the private temporary folder are counted (TempFilesNumber=3)"
     else
         fail "TempFilesNumber is '$(conf_value TempFilesNumber)', not 3"
@@ -229,9 +245,25 @@ if wait_for 20 find_icon; then
         fail "left in the temporary folder: $left"
     fi
     find_window "Quillmere: First run" && fail "the first-run box came back on a later start"
-    quit_through_menu
+    quit_through_menu "Exit Quillmere" y
 else
-    fail "no tray icon within 20 s with the clock ahead"
+    fail "no tray icon within 60 s with the clock ahead"
+fi
+
+# --- A start in French ---
+# The French texts are longer: the screenshots show whether the dialogs still fit them. French
+# puts a no-break space before the colon of the titles; the box's Yes is "&Oui".
+stop_leftover
+sed -i -e '/^LanguageName=/d' -e 's/^\[General\]$/[General]\nLanguageName=fr/' "$conf"
+nbsp=$'\xc2\xa0'
+start_program || die "the program did not start in French: $(cat "$root/program.log")"
+if wait_for 60 find_icon; then
+    pass "a start in French reaches the tray"
+    open_and_close 1 "Quillmere${nbsp}: Statistiques" statistics-fr left
+    open_and_close 2 "Quillmere${nbsp}: Configuration" configuration-fr middle
+    quit_through_menu "Quitter Quillmere" o menu-fr quit-question-fr
+else
+    fail "no tray icon within 60 s in French"
 fi
 
 if [ -s "$root/program.log" ]; then

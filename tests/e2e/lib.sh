@@ -166,6 +166,20 @@ window_geometry() {
         END { if (w == "") exit 1; print x, y, w, h }'
 }
 
+# painted WINDOW: the window shows a drawn picture (more than a handful of colours) that did not
+# change since the previous call; the picture is remembered in $last_picture. Poll it with wait_for
+# after clearing $last_picture, before a screenshot or a click that needs the window ready.
+last_picture=""
+painted() {
+    local picture
+    picture=$(import -window "$1" -format '%k %#' info: 2>/dev/null) || return 1
+    if [ "${picture%% *}" -gt 8 ] && [ "$picture" = "$last_picture" ]; then
+        return 0
+    fi
+    last_picture=$picture
+    return 1
+}
+
 # The window of the program's tray icon once trayer has embedded it (it appears in the
 # panel's window tree), in $icon; its centre on the screen in $icon_x/$icon_y.
 icon=""
@@ -195,19 +209,20 @@ find_window() {
 window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 # Keys go to a window that has the input focus; with no window manager we give it ourselves.
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 press_in() {
     xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-    sleep 0.2
+    wait_for 10 has_focus "$1" || echo "note: window $1 did not take the focus; key $2 sent anyway"
     xdotool key --clearmodifiers "$2"
 }
 
-# answer TITLE KEY: presses KEY in the window titled TITLE until it closes (a key that
-# arrives before a slow program has taken the focus in is lost); false after 4 tries.
+# answer TITLE KEY: presses KEY in the window titled TITLE until it closes; a busy program
+# takes the key late, so each try waits long before pressing again. False after 3 tries.
 answer() {
-    for _ in 1 2 3 4; do
+    for _ in 1 2 3; do
         find_window "$1" || return 0
         press_in "$window" "$2"
-        wait_for 5 window_gone "$1" && return 0
+        wait_for 20 window_gone "$1" && return 0
     done
     return 1
 }
