@@ -52,6 +52,13 @@ platform::MemoryStatus memoryStatus(quint32 load, quint64 total, quint64 avail, 
     return status;
 }
 
+// Every field in one list, so that one comparison names the field that differs by its index:
+// load, total, available, page file, address space.
+QList<quint64> fields(const platform::MemoryStatus &status)
+{
+    return {status.memoryLoad, status.totalPhys, status.availPhys, status.availPageFile, status.availVirtual};
+}
+
 } // namespace
 
 class TestPlatform : public QObject
@@ -112,11 +119,7 @@ private slots:
         QFETCH(platform::MemoryStatus, expected);
         platform::MemoryStatus status;
         QVERIFY(platform::parseMemoryStatus(meminfo.constData(), statm.constData(), pageSize, limit, status));
-        QCOMPARE(status.memoryLoad, expected.memoryLoad);
-        QCOMPARE(status.totalPhys, expected.totalPhys);
-        QCOMPARE(status.availPhys, expected.availPhys);
-        QCOMPARE(status.availPageFile, expected.availPageFile);
-        QCOMPARE(status.availVirtual, expected.availVirtual);
+        QCOMPARE(fields(status), fields(expected));
     }
 
     void memoryStatusFailsOnAMissingOrBadField_data()
@@ -141,11 +144,7 @@ private slots:
         const platform::MemoryStatus before = memoryStatus(1, 2, 3, 4, 5);
         platform::MemoryStatus status = before;
         QVERIFY(!platform::parseMemoryStatus(meminfo.constData(), statm.constData(), 4096, RLIM_INFINITY, status));
-        QCOMPARE(status.memoryLoad, before.memoryLoad);
-        QCOMPARE(status.totalPhys, before.totalPhys);
-        QCOMPARE(status.availPhys, before.availPhys);
-        QCOMPARE(status.availPageFile, before.availPageFile);
-        QCOMPARE(status.availVirtual, before.availVirtual);
+        QCOMPARE(fields(status), fields(before));
     }
 
     void bootTimeFromUptime_data()

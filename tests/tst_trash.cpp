@@ -71,6 +71,22 @@ private:
         return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
 
+    // Empties the trash while file cannot be removed, even by root, and queries it after.
+    // False when the file system cannot make a file immutable.
+    static bool emptyWhileImmutable(const QString &file, RecycleBinInfo &after)
+    {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        const bool immutable = fd >= 0 && setImmutable(fd, true);
+        if (immutable) {
+            emptyRecycleBin();
+            after = query();
+            setImmutable(fd, false);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return immutable;
+    }
+
     static QLabel *sessionLabel()
     {
         QLabel *label = theStatsWindow->findChild<QLabel *>(QStringLiteral("trashSessionValue"));
@@ -236,15 +252,9 @@ private slots:
         trash(home, QStringLiteral("stuck"), -1);
         const QString locked = tree::file(home + QLatin1String("/files/stuck/locked"));
         trash(home, QStringLiteral("fine"), 7);
-        const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
-        if (!setImmutable(fd, true)) {
-            ::close(fd);
+        RecycleBinInfo after;
+        if (!emptyWhileImmutable(locked, after))
             QSKIP("cannot make a file immutable here");
-        }
-        emptyRecycleBin();
-        const RecycleBinInfo after = query();
-        setImmutable(fd, false);
-        ::close(fd);
 
         QCOMPARE(after.numItems, qint64(1));
         QVERIFY(tree::exists(home + QLatin1String("/info/stuck.trashinfo")));
@@ -369,15 +379,9 @@ private slots:
         QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
         QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0) == 0);
         QVERIFY(::chmod(QFile::encodeName(home + QLatin1String("/files/own")).constData(), 0) == 0);
-        const int fd = ::open(QFile::encodeName(stuck).constData(), O_RDONLY);
-        if (!setImmutable(fd, true)) {
-            ::close(fd);
+        RecycleBinInfo after;
+        if (!emptyWhileImmutable(stuck, after))
             QSKIP("cannot make a file immutable here");
-        }
-        emptyRecycleBin();
-        const RecycleBinInfo after = query();
-        setImmutable(fd, false);
-        ::close(fd);
 
         QCOMPARE(tree::mode(home + QLatin1String("/files/own")), 0700u);
         QCOMPARE(tree::mode(theirs), 0u);
