@@ -194,12 +194,12 @@ private slots:
         // An old folder without write permission whose content is all old: emptied, then removed.
         tree::file(c + QLatin1String("/oldDir/a"), 300);
         tree::file(c + QLatin1String("/oldDir/sub/b"), 400);
-        QVERIFY(::chmod(QFile::encodeName(c + QLatin1String("/oldDir")).constData(), 0555) == 0);
+        QVERIFY(tree::setMode(c + QLatin1String("/oldDir"), 0555));
         // An old folder that keeps a recent file stays; its old file goes.
         tree::file(c + QLatin1String("/keepDir/old"), 500);
         const QString kept = tree::file(c + QLatin1String("/keepDir/recent"));
         QVERIFY(tree::setTimes(kept, recent, recent));
-        QVERIFY(::chmod(QFile::encodeName(c + QLatin1String("/keepDir")).constData(), 0555) == 0);
+        QVERIFY(tree::setMode(c + QLatin1String("/keepDir"), 0555));
         // A recent folder is emptied but never removed.
         tree::file(c + QLatin1String("/recentDir/old"), 600);
         QVERIFY(tree::setTimes(c + QLatin1String("/recentDir"), recent, recent));
@@ -248,7 +248,7 @@ private slots:
         const QString locked = tree::folder(c + QLatin1String("/locked"));
         const QString inside = tree::file(locked + QLatin1String("/sub/f"));
         QVERIFY(testenv::giveToUnprivileged(user));
-        QVERIFY(::chmod(QFile::encodeName(locked).constData(), mode) == 0);
+        QVERIFY(tree::setMode(locked, mode));
 
         QList<qint64> results;
         const bool switched = testenv::asUnprivileged(
@@ -259,7 +259,7 @@ private slots:
             },
             results);
         const unsigned modeAfter = tree::mode(locked);
-        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        tree::setMode(locked, 0755);
         if (!switched)
             QSKIP("cannot run as a user to whom file modes apply");
 

@@ -148,7 +148,7 @@ private slots:
         tree::file(home + QLatin1String("/files/folder/sub/y"), 1500);
         tree::file(home + QLatin1String("/directorysizes"));
         // A read-only folder inside an item must not stop its removal.
-        QVERIFY(::chmod(QFile::encodeName(home + QLatin1String("/files/folder/sub")).constData(), 0555) == 0);
+        QVERIFY(tree::setMode(home + QLatin1String("/files/folder/sub"), 0555));
         sessionTrashCount = 4;
         trashNumber = 10;
         QLabel *label = sessionLabel();
@@ -198,17 +198,17 @@ private slots:
         // Counted: the per-user folder of a sticky .Trash, and .Trash-$uid, with the volume listed twice.
         const QString vol = tree::folder(work + QLatin1String("/vol"));
         tree::folder(vol + QLatin1String("/.Trash"));
-        QVERIFY(::chmod(QFile::encodeName(vol + QLatin1String("/.Trash")).constData(), 01777) == 0);
+        QVERIFY(tree::setMode(vol + QLatin1String("/.Trash"), 01777));
         trash(vol + QLatin1String("/.Trash/") + uid, QStringLiteral("shared"), 10);
         trash(vol + QLatin1String("/.Trash-") + uid, QStringLiteral("own"), 20);
         // Not counted: a .Trash without the sticky bit, a .Trash that is a link, a trash owned by someone else.
         const QString loose = tree::folder(work + QLatin1String("/loose"));
         tree::folder(loose + QLatin1String("/.Trash"));
-        QVERIFY(::chmod(QFile::encodeName(loose + QLatin1String("/.Trash")).constData(), 0777) == 0);
+        QVERIFY(tree::setMode(loose + QLatin1String("/.Trash"), 0777));
         trash(loose + QLatin1String("/.Trash/") + uid, QStringLiteral("x"), 1);
         const QString linked = tree::folder(work + QLatin1String("/linked"));
         const QString elsewhere = tree::folder(work + QLatin1String("/elsewhere"));
-        QVERIFY(::chmod(QFile::encodeName(elsewhere).constData(), 01777) == 0);
+        QVERIFY(tree::setMode(elsewhere, 01777));
         trash(elsewhere + QLatin1Char('/') + uid, QStringLiteral("x"), 1);
         QVERIFY(QFile::link(elsewhere, linked + QLatin1String("/.Trash")));
         const QString foreign = tree::folder(work + QLatin1String("/foreign"));
@@ -295,7 +295,7 @@ private slots:
         fake->mounts = QStringList{user + QLatin1String("/vol"), user + QLatin1String("/ok")};
         QVERIFY(testenv::giveToUnprivileged(user));
         if (files == QLatin1String("000"))
-            QVERIFY(::chmod(QFile::encodeName(filesPath).constData(), 0) == 0);
+            QVERIFY(tree::setMode(filesPath, 0));
 
         QList<qint64> results;
         const bool switched = testenv::asUnprivileged(
@@ -306,7 +306,7 @@ private slots:
             },
             results);
         if (files == QLatin1String("000"))
-            ::chmod(QFile::encodeName(filesPath).constData(), 0755);
+            tree::setMode(filesPath, 0755);
         if (!switched)
             QSKIP("cannot run as a user to whom file modes apply");
 
@@ -340,8 +340,8 @@ private slots:
         QVERIFY(testenv::giveToUnprivileged(home));
         // Deepest first, so that the test can still reach each folder it locks.
         for (int i = locked.size() - 1; i >= 0; --i)
-            QVERIFY(::chmod(QFile::encodeName(files + locked[i].first).constData(), locked[i].second) == 0);
-        QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0) == 0);
+            QVERIFY(tree::setMode(files + locked[i].first, locked[i].second));
+        QVERIFY(tree::setMode(outside, 0));
 
         QList<qint64> results;
         const bool switched = testenv::asUnprivileged(
@@ -356,7 +356,7 @@ private slots:
             },
             results);
         const unsigned outsideMode = tree::mode(outside);
-        ::chmod(QFile::encodeName(outside).constData(), 0755);
+        tree::setMode(outside, 0755);
         if (!switched)
             QSKIP("cannot run as a user to whom file modes apply");
 
@@ -377,8 +377,8 @@ private slots:
         const QString theirs = tree::folder(home + QLatin1String("/files/own/theirs"));
         const QString stuck = tree::file(theirs + QLatin1String("/stuck"));
         QVERIFY(::chown(QFile::encodeName(theirs).constData(), 65534, 65534) == 0);
-        QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0) == 0);
-        QVERIFY(::chmod(QFile::encodeName(home + QLatin1String("/files/own")).constData(), 0) == 0);
+        QVERIFY(tree::setMode(theirs, 0));
+        QVERIFY(tree::setMode(home + QLatin1String("/files/own"), 0));
         RecycleBinInfo after;
         if (!emptyWhileImmutable(stuck, after))
             QSKIP("cannot make a file immutable here");
