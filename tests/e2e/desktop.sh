@@ -206,9 +206,8 @@ running && pass "the first copy still runs" || fail "the first copy died when a 
 quit_through_menu "Exit Quillmere" y menu quit-question
 
 # --- A later start that cleans old files of the private temporary folder ---
-# The program's clock runs ahead, while its uptime (CLOCK_BOOTTIME) stays real: both the
-# age limit in hours and the system start then lie after the files made now. The stat()
-# that libfaketime shifts is not what the cleaner uses; NO_FAKE_STAT keeps every view equal.
+# The program's clock runs ahead, while its uptime stays real: both the age limit in hours
+# and the system start then lie after the files made now.
 stop_leftover
 rm -rf "${root:?}/tmp"
 mkdir -p "$root/tmp/old-folder/deeper"
@@ -226,7 +225,7 @@ grep -q '^DelTempWinFlag=false' "$conf" && grep -q '^DelTempDrivesFlag=false' "$
     grep -q '^DelTempEnvFlag=false' "$conf" && grep -q '^AtStartCleanTrashFlag=false' "$conf" ||
     die "the settings file lost a safety key: $(cat "$conf")"
 
-start_program faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 ||
+start_ahead "$ahead" ||
     die "the program did not start under faketime: $(cat "$root/program.log")"
 if wait_for 60 find_icon; then
     pass "a start with the clock $ahead s ahead reaches the tray"

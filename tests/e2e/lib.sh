@@ -134,6 +134,10 @@ start_program() {
     wait_for 10 find_gui_pid || return 1
     pids+=("$gui_pid")
 }
+# start_ahead SECONDS: start_program with the program's clock SECONDS ahead, while its uptime
+# (CLOCK_BOOTTIME) stays real. libfaketime shifts the file times of stat() but not those of the
+# statx() the cleaner reads; NO_FAKE_STAT keeps every view of a file's times equal.
+start_ahead() { start_program faketime -f "+$1" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1; }
 find_gui_pid() {
     local p=$app_pid depth want
     want=$(readlink -f "$program")

@@ -140,7 +140,7 @@ else
         printf 'StartWithWindowFlag=false\nAtStartDelTempFlag=true\nDelTempDirFlag=true\nDelTempHours=%s\n' \
             "$hours" >>"$conf"
         : >"$root/program.log"
-        if ! start_program faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1; then
+        if ! start_ahead "$ahead"; then
             fail "DelTempHours=$hours: the program did not start under faketime: $(cat "$root/program.log")"
             continue
         fi
