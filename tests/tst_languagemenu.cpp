@@ -54,6 +54,29 @@ private:
         return box.button(QMessageBox::Yes)->text();
     }
 
+    // The figures of a fresh installation, or of one whose cleaner has been at work, chosen so that
+    // between them every text of the statistics lines turns up: both forms of each cleaning line,
+    // singular and plural, the count too large for a plural, and every unit.
+    static void setStatistics(bool cleaned)
+    {
+        totalPhysMemory = cleaned ? quint64(256) << 30 : quint64(8) << 30;
+        availPhysMemory = cleaned ? quint64(64) << 30 : quint64(4) << 30;
+        freeMemoryPercent = cleaned ? 25 : 50;
+        sessionFreedKB = cleaned ? quint64(128) << 20 : 0;
+        gainedMem1 = cleaned ? 1 : 0;
+        gainedMem2 = 0;
+        sessionTempCount = cleaned ? 1 : 0;
+        sessionTempBytes = cleaned ? 1 : 0;
+        tempFilesNumber = cleaned ? 5 : 0;
+        tempFilesSize = 0;
+        tempFilesSizeBytes = cleaned ? 2048 : 0;
+        sessionTrashCount = cleaned ? 2 : 0;
+        sessionTrashBytes = cleaned ? 131072 : 0;
+        trashNumber = cleaned ? 3000000000u : 0;
+        trashSize = cleaned ? 131072 : 0;
+        trashSizeBytes = 0;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -167,6 +190,81 @@ private slots:
                  QStringLiteral("  &Cancel  "));
         QCOMPARE(theStatsWindow->windowTitle(), QStringLiteral("Quillmere: Statistics"));
         QCOMPARE(yesButtonText(), QStringLiteral("&Yes"));
+    }
+
+    void statisticsValuesFollowTheSwitch_data()
+    {
+        QTest::addColumn<bool>("cleaned");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("french");
+
+        const auto memory = [](const char *colour, const QString &text) {
+            return QStringLiteral("<span style=\"color: rgb(%1)\"><b>").arg(QLatin1String(colour)) + text +
+                   QStringLiteral("</b></span>");
+        };
+        const auto freed = [](const QString &text) {
+            return QStringLiteral("<span style=\"color: 'DarkGreen'\"><b>") + text + QStringLiteral("</b></span>");
+        };
+        const auto none = [](const QString &text) {
+            return QStringLiteral("<span style=\"color: 'navy'\">") + text + QStringLiteral("</span>");
+        };
+        const auto files = [](const QString &count, const QString &size) {
+            return QStringLiteral("<span style=\"color: 'DarkGreen'\">") + count + QStringLiteral(" <b>") + size +
+                   QStringLiteral("</b></span>");
+        };
+        const QString noneEn = none(QStringLiteral("no files deleted"));
+        const QString noneFr = none(QStringLiteral("aucun fichier supprimé"));
+
+        QTest::newRow("free memory caption") << false << "freeMemoryLabel"
+                                             << "Free memory (50%):"
+                                             << "Mémoire disponible (50%)\u00a0:";
+        QTest::newRow("free memory, MB") << false << "freeMemoryValue" << memory("0,100,0", "4096/8192 MB")
+                                         << memory("0,100,0", "4096/8192 Mo");
+        QTest::newRow("freed in the session, KB") << false << "sessionFreedValue" << freed("0 KB") << freed("0 Ko");
+        QTest::newRow("freed in total, KB") << false << "totalFreedValue" << freed("0 KB") << freed("0 Ko");
+        QTest::newRow("temporary session, none") << false << "tempSessionValue" << noneEn << noneFr;
+        QTest::newRow("temporary total, none") << false << "tempTotalValue" << noneEn << noneFr;
+        QTest::newRow("trash session, none") << false << "trashSessionValue" << noneEn << noneFr;
+        QTest::newRow("trash total, none") << false << "trashTotalValue" << noneEn << noneFr;
+
+        QTest::newRow("free memory caption, other sample") << true << "freeMemoryLabel"
+                                                           << "Free memory (25%):"
+                                                           << "Mémoire disponible (25%)\u00a0:";
+        QTest::newRow("free memory, GB") << true << "freeMemoryValue" << memory("100,100,0", "64/256 GB")
+                                         << memory("100,100,0", "64/256 Go");
+        QTest::newRow("freed in the session, GB") << true << "sessionFreedValue" << freed("128 GB") << freed("128 Go");
+        QTest::newRow("freed in total, MB") << true << "totalFreedValue" << freed("1024 MB") << freed("1024 Mo");
+        QTest::newRow("temporary session, one file of one byte")
+            << true << "tempSessionValue" << files("1 file deleted for", "1 byte")
+            << files("1 fichier supprimé pour", "1 octet");
+        QTest::newRow("temporary total, bytes")
+            << true << "tempTotalValue" << files("5 files deleted for", "2048 bytes")
+            << files("5 fichiers supprimés pour", "2048 octets");
+        QTest::newRow("trash session, KB") << true << "trashSessionValue" << files("2 files deleted for", "128 KB")
+                                           << files("2 fichiers supprimés pour", "128 Ko");
+        QTest::newRow("trash total, count beyond the plural, TB")
+            << true << "trashTotalValue" << files("3000000000 files deleted for", "128 TB")
+            << files("3000000000 fichiers supprimés pour", "128 To");
+    }
+
+    // The switch must rebuild every value line of the statistics dialog in the new language,
+    // not only its fixed texts: the cleaning lines are otherwise rewritten only by the cleaner.
+    void statisticsValuesFollowTheSwitch()
+    {
+        QFETCH(bool, cleaned);
+        QFETCH(QString, label);
+        QFETCH(QString, english);
+        QFETCH(QString, french);
+        setStatistics(cleaned);
+        createWindow(QStringLiteral("en"));
+        const QLabel *line = theStatsWindow->findChild<QLabel *>(label);
+        QVERIFY(line);
+
+        entry(QStringLiteral("fr"))->trigger();
+        QCOMPARE(line->text(), french);
+        entry(QStringLiteral("en"))->trigger();
+        QCOMPARE(line->text(), english);
     }
 
     void choosingTheTickedEntryRunsEverythingAgain()
