@@ -59,6 +59,28 @@ QList<quint64> fields(const platform::MemoryStatus &status)
     return {status.memoryLoad, status.totalPhys, status.availPhys, status.availPageFile, status.availVirtual};
 }
 
+// The time since the system started, from /proc/uptime (seconds, to the hundredth); 0 when unreadable.
+qint64 kernelUptimeMs()
+{
+    QFile file(QStringLiteral("/proc/uptime"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return qRound64(file.readAll().split(' ').value(0).toDouble() * 1000);
+}
+
+// The moment the system started, in seconds since the epoch: btime of /proc/stat; 0 when unreadable.
+qint64 kernelBootTime()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("btime "))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestPlatform : public QObject
@@ -166,11 +188,25 @@ private slots:
         QCOMPARE(bootTimeFrom(now, uptimeMs), now.addSecs(-secondsBack));
     }
 
-    void bootTimeWasTakenFromTheRealUptime()
+    // Checked against the kernel's own figures, read apart from the platform layer: an uptime
+    // in the wrong unit would put the boot moment at about now, and the age limit of the
+    // temporary-file cleaner would then spare nothing that was used since the system started.
+    void uptimeAndBootTimeMatchTheKernel()
     {
-        const QDateTime expected =
-            QDateTime::currentDateTime().addSecs(-qint64(platform::instance().uptimeMs() / 1000));
-        QVERIFY(qAbs(bootTime.secsTo(expected)) <= 2);
+        const qint64 before = kernelUptimeMs();
+        const qint64 uptime = qint64(platform::instance().uptimeMs());
+        const qint64 after = kernelUptimeMs();
+        QVERIFY(before > 0);
+        QVERIFY2(uptime >= before - 1000 && uptime <= after + 1000,
+                 qPrintable(QStringLiteral("uptime %1 ms, kernel %2 ms").arg(uptime).arg(before)));
+
+        // bootTime, as the start-up code set it, is cut to the second, and so is the kernel's boot moment.
+        const qint64 kernelBoot = kernelBootTime();
+        QVERIFY(kernelBoot > 0);
+        QVERIFY2(qAbs(bootTime.toSecsSinceEpoch() - kernelBoot) <= 2,
+                 qPrintable(QStringLiteral("bootTime %1, kernel %2")
+                                .arg(bootTime.toString(Qt::ISODate),
+                                     QDateTime::fromSecsSinceEpoch(kernelBoot).toString(Qt::ISODate))));
     }
 
     void readSystemInfoTakesTheSampleAndTheFolders()

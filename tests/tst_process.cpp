@@ -27,9 +27,10 @@ private:
     const pid_t parent = ::getpid();
 };
 
-// Starts the real program. Every child runs in this test's private home and folders,
-// and in a network namespace of the test's own, so that the machine-wide marker (an
-// abstract socket) neither sees nor blocks a copy that runs elsewhere on this machine.
+// Starts the real program. Every child runs in private folders of this test (a second
+// session gets its own), and in a network namespace of the test's own, so that the
+// machine-wide marker (an abstract socket) neither sees nor blocks a copy that runs
+// elsewhere on this machine.
 class TestProcess : public QObject
 {
     Q_OBJECT
@@ -38,20 +39,43 @@ private:
     std::vector<std::unique_ptr<ChildProcess>> children;
     const QString program = QStringLiteral(QUILLMERE_EXECUTABLE);
 
-    QProcess *start()
+    // Starts the built program, or the one at path, in the test's login session and folders;
+    // the variables in changes replace their namesakes (they must name private folders too).
+    QProcess *start(const QString &path = QString(), const QProcessEnvironment &changes = QProcessEnvironment())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // The temporary-folder sources of the cleaner: only the private TMPDIR may be among them.
         environment.remove(QStringLiteral("TMP"));
         environment.remove(QStringLiteral("TEMP"));
+        environment.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("quillmere-test-1"));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":91"));
+        environment.insert(changes);
+        // A copy that the marker fails to stop runs its cleaners: only ever on folders of this test.
+        for (const char *name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            if (!environment.value(QLatin1String(name)).startsWith(testenv::root() + QLatin1Char('/')))
+                qFatal("%s is not below the test's private root", name);
+        }
         children.push_back(std::make_unique<ChildProcess>());
         QProcess *child = children.back().get();
         child->setProcessEnvironment(environment);
-        child->setWorkingDirectory(testenv::root() + QStringLiteral("/home"));
+        child->setWorkingDirectory(environment.value(QStringLiteral("HOME")));
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(program, QStringList());
+        child->start(path.isEmpty() ? program : path, QStringList());
         return child;
+    }
+
+    // Everything below folder, as paths relative to it.
+    static QStringList entriesBelow(const QString &folder)
+    {
+        QStringList entries;
+        QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries.append(QDir(folder).relativeFilePath(it.next()));
+        entries.sort();
+        return entries;
     }
 
     // The marker is visible in this namespace's table of Unix sockets.
@@ -127,13 +151,55 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
     }
 
+    // In another session or from another path, the per-session check does not see the first
+    // copy: only the machine-wide marker stops the second one there.
+    void secondStartEndsAtOnceWithZero_data()
+    {
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<bool>("otherSession");
+        QTest::newRow("same file, same session") << false << false;
+        QTest::newRow("another session") << false << true;
+        QTest::newRow("a copy at another path") << true << false;
+    }
+
     void secondStartEndsAtOnceWithZero()
     {
+        QFETCH(bool, copied);
+        QFETCH(bool, otherSession);
+        // The second copy's own folder: the copied executable, or the home and XDG folders of its session.
+        const QString own = testenv::root() + QStringLiteral("/second");
+        QDir(own).removeRecursively();
+        QVERIFY(QDir().mkpath(own));
+        QString path;
+        if (copied) {
+            path = own + QStringLiteral("/quillmere");
+            QVERIFY(QFile::copy(program, path));
+            QVERIFY(QFileInfo(path).isExecutable());
+        }
+        QProcessEnvironment changes;
+        if (otherSession) {
+            const char *folders[][2] = {
+                {"HOME", "home"},           {"XDG_CONFIG_HOME", "config"},  {"XDG_DATA_HOME", "data"},
+                {"XDG_CONFIG_DIRS", "xdg"}, {"XDG_RUNTIME_DIR", "runtime"}, {"TMPDIR", "tmp"}};
+            for (const auto &folder : folders) {
+                const QString sub = own + QLatin1Char('/') + QLatin1String(folder[1]);
+                QVERIFY(QDir().mkpath(sub));
+                changes.insert(QLatin1String(folder[0]), sub);
+            }
+            QVERIFY(QFile::setPermissions(own + QStringLiteral("/runtime"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            changes.insert(QStringLiteral("XDG_SESSION_ID"), QStringLiteral("quillmere-test-2"));
+            changes.insert(QStringLiteral("DISPLAY"), QStringLiteral(":92"));
+        }
+        const QStringList before = entriesBelow(own);
+
         QProcess *first = start();
         QVERIFY(settle(first));
-        QProcess *second = start();
+        QProcess *second = start(path, changes);
         QVERIFY(endsWithZero(second));
         QCOMPARE(first->state(), QProcess::Running);
+        // It ended before it wrote a thing: no settings, autostart entry or documents of its own.
+        QCOMPARE(entriesBelow(own), before);
     }
 
     void twentySimultaneousStartsLeaveOne()
