@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QVariant>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,21 +30,26 @@ QString firstAbsolute(const QString &list)
 }
 
 // The system-wide folder: the machine key, usually closed to the user.
-QString systemEntryPath()
+QString systemFolder()
 {
     QString base = firstAbsolute(qEnvironmentVariable("XDG_CONFIG_DIRS"));
     if (base.isEmpty())
         base = QStringLiteral("/etc/xdg");
-    return base + QStringLiteral("/autostart/") + entryName;
+    return base + QStringLiteral("/autostart");
 }
 
 // The user's own folder: the user key.
-QString userEntryPath()
+QString userFolder()
 {
     QString base = firstAbsolute(qEnvironmentVariable("XDG_CONFIG_HOME"));
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/autostart/") + entryName;
+    return base + QStringLiteral("/autostart");
+}
+
+QString entryIn(const QString &folder)
+{
+    return folder + QLatin1Char('/') + entryName;
 }
 
 // The executable's path as the file system holds it. Qt decodes a name that is not valid
@@ -111,12 +119,23 @@ QByteArray execValue()
 // lossy decoding could make another path read as ours.
 QByteArray readExecValue(const QString &path)
 {
-    // Only a regular file is read: a FIFO or a device there would block or never end.
-    if (!QFileInfo(path).isFile())
+    // A link at the name is followed, as the session follows it, but only to a regular file:
+    // a FIFO or a device there would block or never end. The type is checked again on the
+    // descriptor, opened without waiting for a writer, so a swap after the first check
+    // cannot make the read hang.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return QByteArray();
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
     const QList<QByteArray> lines = file.readAll().split('\n');
 
     bool inMainGroup = false;
@@ -151,17 +170,60 @@ QByteArray readExecValue(const QString &path)
     return QByteArray();
 }
 
-bool writeEntry(const QString &path, const QByteArray &exec)
+bool writeAll(int fd, const QByteArray &data)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const char *next = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Writes the entry as a new file beside it and renames that over the entry's name. The
+// rename replaces whatever stands at the name, a link included, without following it, so
+// a link planted there never steers the write to another file; and a session reading the
+// folder sees the old entry or the new one, never a part. The temporary name is hidden
+// and lacks the .desktop suffix, so no session takes it for an entry.
+bool writeEntry(const QString &folder, const QByteArray &exec)
+{
+    if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Links in the folder's own path are followed, as the session follows them (a linked
+    // configuration folder is a common setup); both steps below then act in that one folder.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return false;
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary =
+            "." + QFile::encodeName(entryName) + "." + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        ::close(dir);
+        return false;
+    }
+
     const QByteArray contents =
         "[Desktop Entry]\nType=Application\nName=Quillmere\nExec=" + exec + "\nIcon=quillmere\n";
-    file.write(contents);
-    return file.commit();
+    bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    written = written && ::renameat(dir, temporary.constData(), dir, QFile::encodeName(entryName).constData()) == 0;
+    if (!written)
+        ::unlinkat(dir, temporary.constData(), 0);
+    ::close(dir);
+    return written;
 }
 
 } // namespace
@@ -171,9 +233,9 @@ bool isInWindowsStartup()
     const QByteArray expected = execValue();
     if (expected.isNull())
         return false;
-    if (readExecValue(systemEntryPath()) == expected)
+    if (readExecValue(entryIn(systemFolder())) == expected)
         return true;
-    return readExecValue(userEntryPath()) == expected;
+    return readExecValue(entryIn(userFolder())) == expected;
 }
 
 bool addToWindowsStartup()
@@ -183,15 +245,16 @@ bool addToWindowsStartup()
     if (exec.isNull())
         return false;
     // Neither write is judged on its own: the test afterwards is the only check.
-    writeEntry(systemEntryPath(), exec);
-    writeEntry(userEntryPath(), exec);
+    writeEntry(systemFolder(), exec);
+    writeEntry(userFolder(), exec);
     return isInWindowsStartup();
 }
 
 void removeFromWindowsStartup()
 {
-    QFile::remove(systemEntryPath());
-    QFile::remove(userEntryPath());
+    // A link at the name is removed itself, never what it points at.
+    ::unlink(QFile::encodeName(entryIn(systemFolder())).constData());
+    ::unlink(QFile::encodeName(entryIn(userFolder())).constData());
 }
 
 void reconcileWindowsStartup()

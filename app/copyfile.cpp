@@ -8,19 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int copyFile(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return 1;
-    // Unbuffered, so that a refused write (a full disk) shows in the count of that write
-    // instead of failing unseen when the buffer is flushed at close.
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        in.close();
-        return 2;
-    }
+namespace {
 
+// Streams the open source into the open target; the codes from 3 on are copyFile's.
+int copyOpenFiles(QFile &in, QFile &out)
+{
     char buffer[4096];
     quint64 total = 0;
     while (!in.atEnd()) {
@@ -39,18 +31,57 @@ int copyFile(const QString &source, const QString &target)
     return total != quint64(in.size()) ? 4 : 0;
 }
 
+} // namespace
+
+int copyFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    // Unbuffered, so that a refused write (a full disk) shows in the count of that write
+    // instead of failing unseen when the buffer is flushed at close.
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        in.close();
+        return 2;
+    }
+    return copyOpenFiles(in, out);
+}
+
+int copyToNewFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    // Creating the file is the last test of its name: whatever stands there at this moment,
+    // a link included, makes the open fail instead of being followed or truncated.
+    const int fd =
+        ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    QFile out;
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        in.close();
+        return 2;
+    }
+    return copyOpenFiles(in, out);
+}
+
 namespace {
 
 // Adds the owner's write permission to a regular file, through a descriptor opened
 // without following a link, so that nothing else can be reached by a swap in between.
 // Group and others never get one: on Linux the folder's permission decides a removal.
+// Only a file whose one name is this one changes mode: a hard link shares its inode, and so
+// its mode, with a name elsewhere, and a file with no name left is gone already. The removal
+// needs no such bit anyway.
 void makeWritableByOwner(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && !(st.st_mode & S_IWUSR))
         ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
     ::close(fd);
 }
@@ -79,7 +110,7 @@ void writeDocuments(const QString &folder)
                 }
             }
             if (::lstat(path.constData(), &st) != 0 && errno == ENOENT)
-                copyFile(source, target);
+                copyToNewFile(source, target);
         }
     }
 }

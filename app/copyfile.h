@@ -7,9 +7,14 @@
 // 0 copied, 1 source unreadable, 2 target unwritable, 3 short write, 4 size mismatch.
 int copyFile(const QString &source, const QString &target);
 
+// As copyFile, but the target is created and must not exist yet: a file or a link at its
+// name gives 2 and is left as it is, never truncated or followed. A new file gets the
+// mode 0644 (less the umask).
+int copyToNewFile(const QString &source, const QString &target);
+
 // Writes the embedded licence and documentation files into folder where they are
 // missing or differ in size from the embedded ones. A link at a document's name is
-// replaced, never followed. Failures are silent.
+// replaced, never followed, and a hard link's other name keeps its mode. Failures are silent.
 void writeDocuments(const QString &folder);
 
 #endif

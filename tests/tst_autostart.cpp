@@ -59,6 +59,28 @@ void writeFile(const QString &path, const QByteArray &contents)
     file.write(contents);
 }
 
+// The entry's own type and mode, not those of a link's target; -1 when there is none.
+int entryMode(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode) : -1;
+}
+
+// What stands at path, to compare before and after: type and mode, and a file's content.
+QByteArray describe(const QString &path)
+{
+    const int mode = entryMode(path);
+    if (mode == -1)
+        return "nothing";
+    const QByteArray type = QByteArray::number(mode, 8);
+    return S_ISREG(mode) ? type + ' ' + readFile(path) : type;
+}
+
+QStringList folderContents(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
 // A regular file where the folder should be: not even root can create the folder.
 void blockFolder(const QString &folder)
 {
@@ -155,13 +177,98 @@ private slots:
         QCOMPARE(readFile(systemFolder()), QByteArray("not a folder"));
     }
 
-    void addFailsWhenNoFolderCanBeWritten()
+    void addFailsWhenNoEntryCanBeWritten_data()
     {
-        blockFolder(systemFolder());
-        blockFolder(userFolder());
+        QTest::addColumn<bool>("entriesAreFolders");
+        QTest::newRow("folders are regular files") << false;
+        QTest::newRow("entries are folders") << true;
+    }
+
+    void addFailsWhenNoEntryCanBeWritten()
+    {
+        QFETCH(bool, entriesAreFolders);
+
+        if (entriesAreFolders) {
+            QVERIFY(QDir().mkpath(systemEntry()));
+            QVERIFY(QDir().mkpath(userEntry()));
+        } else {
+            blockFolder(systemFolder());
+            blockFolder(userFolder());
+        }
         QVERIFY(!addToWindowsStartup());
         QVERIFY(!isInWindowsStartup());
         removeFromWindowsStartup();
+        if (entriesAreFolders) {
+            // A write that fails leaves nothing of its own behind.
+            for (const QString &folder : {systemFolder(), userFolder()})
+                QCOMPARE(folderContents(folder), QStringList{"Quillmere.desktop"});
+            QVERIFY(QFileInfo(systemEntry()).isDir());
+            QVERIFY(QFileInfo(userEntry()).isDir());
+        }
+    }
+
+    void linkAtTheEntry_data()
+    {
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<QString>("pointsAt"); // outside both folders
+
+        for (const bool system : {false, true}) {
+            const char *folder = system ? "system" : "user";
+            QTest::addRow("%s: to our entry elsewhere", folder) << system << "our entry";
+            QTest::addRow("%s: to another file", folder) << system << "another file";
+            QTest::addRow("%s: dangling", folder) << system << "nothing";
+            QTest::addRow("%s: to a FIFO", folder) << system << "fifo";
+        }
+    }
+
+    // Reading follows a link to a regular file, as the session does; removing and writing act
+    // on the name itself and never touch what the link points at.
+    void linkAtTheEntry()
+    {
+        QFETCH(bool, system);
+        QFETCH(QString, pointsAt);
+
+        const QString entry = system ? systemEntry() : userEntry();
+        const QString outside = testenv::root() + QStringLiteral("/home/outside");
+        const QByteArray outsidePath = QFile::encodeName(outside);
+        if (pointsAt == QLatin1String("our entry") || pointsAt == QLatin1String("another file")) {
+            writeFile(outside, pointsAt == QLatin1String("our entry") ? entryFor(self) + "Comment=kept\n"
+                                                                      : QByteArray("not an entry\n"));
+            QCOMPARE(::chmod(outsidePath.constData(), 0444), 0);
+        } else if (pointsAt == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(outsidePath.constData(), 0644), 0);
+        }
+        const QByteArray before = describe(outside);
+        QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+
+        QVERIFY(QFile::link(outside, entry));
+        QCOMPARE(isInWindowsStartup(), pointsAt == QLatin1String("our entry"));
+        removeFromWindowsStartup();
+        QCOMPARE(entryMode(entry), -1);
+        QCOMPARE(describe(outside), before);
+
+        QVERIFY(QFile::link(outside, entry));
+        QVERIFY(addToWindowsStartup());
+        QCOMPARE(describe(outside), before);
+        QVERIFY(S_ISREG(entryMode(entry)));
+        QCOMPARE(readFile(entry), entryFor(self));
+        for (const QString &folder : {systemFolder(), userFolder()})
+            QCOMPARE(folderContents(folder), QStringList{"Quillmere.desktop"});
+    }
+
+    // A linked configuration folder is a common setup: the entry goes into the folder it names.
+    void linkedFolderIsFollowed()
+    {
+        const QString real = testenv::root() + QStringLiteral("/home/dotfiles/autostart");
+        QVERIFY(QDir().mkpath(real));
+        QVERIFY(QFile::link(real, userFolder()));
+        blockFolder(systemFolder());
+
+        QVERIFY(addToWindowsStartup());
+        QVERIFY(S_ISLNK(entryMode(userFolder())));
+        QCOMPARE(readFile(real + QStringLiteral("/Quillmere.desktop")), entryFor(self));
+        removeFromWindowsStartup();
+        QCOMPARE(folderContents(real), QStringList());
     }
 
     void entries_data()

@@ -142,6 +142,57 @@ private slots:
         QCOMPARE(copyFile(work + QStringLiteral("/source"), QStringLiteral("/dev/full")), 3);
     }
 
+    void newFileIsOnlyCreated_data()
+    {
+        QTest::addColumn<QString>("atTarget"); // what stands at the target's name beforehand
+        QTest::addColumn<int>("code");
+
+        QTest::newRow("nothing: created") << "nothing" << 0;
+        QTest::newRow("read-only file: kept") << "file" << 2;
+        QTest::newRow("link to a file: neither followed nor replaced") << "link" << 2;
+        QTest::newRow("dangling link: nothing created where it points") << "dangling" << 2;
+        QTest::newRow("missing source: nothing created") << "no source" << 1;
+    }
+
+    // Whatever stands at the name when the target is opened stays as it was: a document written
+    // at start-up never goes through a link planted after the name was last looked at.
+    void newFileIsOnlyCreated()
+    {
+        QFETCH(QString, atTarget);
+        QFETCH(int, code);
+
+        const QString source = work + QStringLiteral("/source");
+        const QString target = work + QStringLiteral("/copy");
+        const QString outside = testenv::root() + QStringLiteral("/home/outside");
+        if (atTarget != QLatin1String("no source"))
+            writeFile(source, "the source");
+        if (atTarget == QLatin1String("file") || atTarget == QLatin1String("link")) {
+            const QString file = atTarget == QLatin1String("file") ? target : outside;
+            writeFile(file, "was here first");
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+        }
+        if (atTarget == QLatin1String("link") || atTarget == QLatin1String("dangling"))
+            QVERIFY(QFile::link(outside, target));
+        const int targetMode = entryMode(target);
+
+        QCOMPARE(copyToNewFile(source, target), code);
+        if (code == 0) {
+            QVERIFY(S_ISREG(entryMode(target)));
+            QCOMPARE(contents(target), QByteArray("the source"));
+            QVERIFY(!writableByOthers(target));
+        } else {
+            QCOMPARE(entryMode(target), targetMode);
+        }
+        if (atTarget == QLatin1String("file"))
+            QCOMPARE(contents(target), QByteArray("was here first"));
+        if (atTarget == QLatin1String("link")) {
+            QCOMPARE(contents(outside), QByteArray("was here first"));
+            QCOMPARE(entryMode(outside) & 07777, 0444);
+        } else {
+            QCOMPARE(entryMode(outside), -1);
+        }
+    }
+
     void writesTheFourDocuments()
     {
         const QString folder = work + QStringLiteral("/program");
@@ -200,7 +251,8 @@ private slots:
 
     void linkAtADocumentsName_data()
     {
-        QTest::addColumn<QString>("pointsAt"); // "file", "folder" or "nothing", outside the program's folder
+        QTest::addColumn<QString>("pointsAt"); // "file", "folder", "nothing" or "hard link" to a file,
+                                               // outside the program's folder
         QTest::addColumn<bool>("sameSize");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("removalRefused");
@@ -213,9 +265,12 @@ private slots:
         QTest::newRow("dangling") << "nothing" << false << 0 << false;
         QTest::newRow("to a file, removal refused") << "file" << false << 0600 << true;
         QTest::newRow("dangling, removal refused") << "nothing" << false << 0 << true;
+        QTest::newRow("hard link to a read-only file of another size") << "hard link" << false << 0444 << false;
+        QTest::newRow("hard link, removal refused") << "hard link" << false << 0444 << true;
     }
 
-    // The link is replaced, or left alone when it cannot be removed; what it points at is never touched.
+    // The link is replaced, or left alone when it cannot be removed; what it points at is never touched,
+    // its mode included.
     void linkAtADocumentsName()
     {
         QFETCH(QString, pointsAt);
@@ -227,13 +282,19 @@ private slots:
         const QString outside = testenv::root() + QStringLiteral("/home/outside");
         const QByteArray embedded = contents(QStringLiteral(":/licence_en.rtf"));
         const QByteArray outsideData = sameSize ? QByteArray(embedded.size(), '#') : QByteArray("outside");
+        const bool hard = pointsAt == QLatin1String("hard link");
+        if (hard)
+            pointsAt = QStringLiteral("file");
         if (pointsAt == QLatin1String("file"))
             writeFile(outside, outsideData);
         else if (pointsAt == QLatin1String("folder"))
             QVERIFY(QDir().mkdir(outside));
         if (pointsAt != QLatin1String("nothing"))
             QCOMPARE(::chmod(QFile::encodeName(outside).constData(), mode_t(mode)), 0);
-        QVERIFY(QFile::link(outside, target));
+        if (hard)
+            QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()), 0);
+        else
+            QVERIFY(QFile::link(outside, target));
         if (removalRefused && !setAppendOnly(work, true))
             QSKIP("chattr +a does not work here");
 
@@ -248,7 +309,9 @@ private slots:
             else
                 QVERIFY(QDir(outside).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden));
         }
-        if (removalRefused) {
+        if (removalRefused && hard) {
+            QCOMPARE(contents(target), outsideData);
+        } else if (removalRefused) {
             QVERIFY(S_ISLNK(entryMode(target)));
         } else {
             QVERIFY(S_ISREG(entryMode(target)));
