@@ -118,7 +118,30 @@ bool listItems(int trashfd, int &filesfd, QByteArray &names)
     return safewalk::listFolder(filesfd, names);
 }
 
-void emptyTrashFolder(int trashfd)
+qint64 msecs(const statx_timestamp &t)
+{
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Another program writes an item's description first and moves the item into files/ after it,
+// so a description without its item may belong to an item on its way in. One whose status-change
+// or modification time is not older than the start of the emptying, less this margin, was written
+// after we began and is spared; a stale one spared now goes at a later emptying. The status-change
+// time cannot be set back by a program; either time suffices, so that a description is never taken
+// for stale on the word of one time alone. The margin takes in the tick by which the coarse clock
+// that stamps files lags, the two-second steps of FAT times, a file server's clock a little behind
+// ours, and a description written just before we began.
+constexpr qint64 freshDescriptionMarginMs = 10000;
+
+bool writtenSince(int infofd, const char *name, qint64 sinceMs)
+{
+    struct statx st;
+    if (::statx(infofd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_CTIME | STATX_MTIME, &st) != 0)
+        return true; // nothing known about it: keep it
+    return msecs(st.stx_ctime) >= sinceMs || msecs(st.stx_mtime) >= sinceMs;
+}
+
+void emptyTrashFolder(int trashfd, qint64 freshSinceMs)
 {
     int filesfd = -1;
     QByteArray names;
@@ -145,7 +168,9 @@ void emptyTrashFolder(int trashfd)
                 return;
             const QByteArray item = info.left(info.size() - int(sizeof ".trashinfo") + 1);
             struct stat st;
-            if (noFiles || (::fstatat(filesfd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT))
+            const bool itemGone =
+                noFiles || (::fstatat(filesfd, item.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT);
+            if (itemGone && !writtenSince(infofd, name, freshSinceMs))
                 ::unlinkat(infofd, name, 0);
         });
     }
@@ -201,10 +226,13 @@ void emptyRecycleBin()
         return;
 
     {
+        // The clock that stamps the descriptions' times, not the wall clock, which a test or a
+        // time faker may have moved.
+        const qint64 freshSinceMs = platform::instance().fileClockMs() - freshDescriptionMarginMs;
         TrashFolders trash;
         trash.open();
         for (int trashfd : trash.folders())
-            emptyTrashFolder(trashfd);
+            emptyTrashFolder(trashfd, freshSinceMs);
     }
     if (trashSoundFlag)
         platform::instance().playTrashSound();

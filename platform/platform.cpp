@@ -4,6 +4,9 @@
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -44,6 +47,14 @@ void Platform::release(void *block)
 QDateTime Platform::currentDateTime()
 {
     return QDateTime::currentDateTime();
+}
+
+qint64 Platform::fileClockMs()
+{
+    struct timespec now;
+    if (::syscall(SYS_clock_gettime, CLOCK_REALTIME_COARSE, &now) != 0)
+        return QDateTime::currentMSecsSinceEpoch();
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 QString Platform::windowsDirectory()

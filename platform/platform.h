@@ -40,6 +40,10 @@ public:
     // Milliseconds since the system started (64-bit, never wraps).
     virtual quint64 uptimeMs();
     virtual QDateTime currentDateTime();
+    // Milliseconds since the epoch on the clock the kernel stamps files' times with (its
+    // coarse real-time clock), read from the kernel itself: a preloaded time faker that
+    // shifts currentDateTime() does not shift the times written on files either.
+    virtual qint64 fileClockMs();
 
     // The folders that stand in for the Windows and system folders ("/var", "/usr").
     virtual QString windowsDirectory();

@@ -1,10 +1,14 @@
 #include "app/autostart.h"
+#include "cleaner/trash.h"
 #include "dialogs/optionswindow.h"
 #include "optionsfixture.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +212,46 @@ private slots:
         QDir(testenv::homeTrash()).removeRecursively();
         QTRY_VERIFY_WITH_TIMEOUT(!button(&dialog, "cleanTrashButton")->isEnabled(), 3000);
         QVERIFY(dialog.isHidden());
+    }
+
+    // The trash refresh runs every 750 ms on the interface thread, hidden or not, and needs only
+    // the number of items: it must never walk into a trashed folder, however much that holds.
+    void trashRefreshNeverEntersATrashedFolder()
+    {
+        const QString folder = testenv::homeTrash() + QStringLiteral("/files/folder");
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
+        QFile file(folder + QStringLiteral("/file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // The folder itself opened or listed, or anything in it opened.
+        const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watcher >= 0);
+        QVERIFY(::inotify_add_watch(watcher, QFile::encodeName(folder).constData(), IN_OPEN | IN_ACCESS) >= 0);
+        const auto touched = [watcher] {
+            char events[4096];
+            bool any = false;
+            while (::read(watcher, events, sizeof events) > 0)
+                any = true;
+            return any;
+        };
+
+        optionsWindow dialog;
+        dialog.setVisible(true);
+        dialog.setVisible(false);
+        auto *timer = dialog.findChild<QTimer *>(QStringLiteral("trashButtonTimer"));
+        QVERIFY(timer);
+        QSignalSpy tick(timer, &QTimer::timeout);
+        QVERIFY(tick.wait(3000));
+        QVERIFY(button(&dialog, "cleanTrashButton")->isEnabled());
+        const bool byRefresh = touched();
+        // The watch does see a walk: the size-summing query enters the folder.
+        RecycleBinInfo info;
+        QCOMPARE(queryRecycleBin(info, true), 0);
+        const bool byWalk = touched();
+        ::close(watcher);
+
+        QVERIFY(!byRefresh);
+        QVERIFY(byWalk);
     }
 
     void showingAVisibleDialogRefreshesNothing()

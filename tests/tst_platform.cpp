@@ -7,7 +7,9 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(platform::MemoryStatus)
 
@@ -207,6 +209,29 @@ private slots:
                  qPrintable(QStringLiteral("bootTime %1, kernel %2")
                                 .arg(bootTime.toString(Qt::ISODate),
                                      QDateTime::fromSecsSinceEpoch(kernelBoot).toString(Qt::ISODate))));
+    }
+
+    // The trash judges its descriptions' times by this clock: a file written between two of its
+    // readings carries a time between them. A status-change time may be stamped by the kernel's
+    // fine clock, which runs up to one tick ahead of the coarse one.
+    void fileClockIsTheOneThatStampsFiles()
+    {
+        platform::Platform real;
+        QTemporaryFile file(QDir::tempPath() + QLatin1String("/stampXXXXXX"));
+        const qint64 before = real.fileClockMs();
+        QVERIFY(file.open());
+        QCOMPARE(file.write("x"), qint64(1));
+        QVERIFY(file.flush());
+        const qint64 after = real.fileClockMs();
+
+        struct statx st;
+        QVERIFY(::statx(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), 0, STATX_CTIME | STATX_MTIME, &st) ==
+                0);
+        for (const statx_timestamp &t : {st.stx_ctime, st.stx_mtime}) {
+            const qint64 stamp = qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+            QVERIFY2(before <= stamp && stamp <= after + 50,
+                     qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(stamp).arg(after)));
+        }
     }
 
     void readSystemInfoTakesTheSampleAndTheFolders()

@@ -8,9 +8,12 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -20,7 +23,16 @@ const QString sentinel = QStringLiteral("sentinel");
 class BusyDesktop : public FakePlatform
 {
 public:
+    std::function<void()> asEmptyingBegins;
     std::function<void()> whileEmptying;
+    // Read once, as the emptying begins.
+    qint64 fileClockMs() override
+    {
+        const qint64 now = FakePlatform::fileClockMs();
+        if (asEmptyingBegins)
+            asEmptyingBegins();
+        return now;
+    }
     void playTrashSound() override
     {
         FakePlatform::playTrashSound();
@@ -233,7 +245,6 @@ private slots:
         const QString outside = tree::folder(work + QLatin1String("/outside"));
         const QString outsideFile = tree::file(outside + QLatin1String("/keep"));
         trash(home, QStringLiteral("noinfo"), 5, false);
-        tree::file(home + QLatin1String("/info/ghost.trashinfo")); // a description without its item
         tree::folder(home + QLatin1String("/files"));
         QVERIFY(QFile::link(work + QLatin1String("/nowhere"), home + QLatin1String("/files/dangling")));
         QVERIFY(QFile::link(outside, home + QLatin1String("/files/tofolder")));
@@ -245,6 +256,57 @@ private slots:
         QCOMPARE(tree::entries(home + QLatin1String("/files")), 0);
         QCOMPARE(tree::entries(home + QLatin1String("/info")), 0);
         QVERIFY(tree::exists(outsideFile));
+    }
+
+    // Another program writes an item's description before it moves the item into files/. A
+    // description without its item that was written after the emptying began may be such an
+    // item on its way in, in a trash with files/ or in one that has none yet: it must stay.
+    void descriptionsWithoutTheirItem_data()
+    {
+        QTest::addColumn<int>("startAheadSecs"); // the emptying's clock, against the real one
+        QTest::addColumn<int>("modifiedSecs");   // the description's modification time, against the real clock
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("written as the emptying begins") << 0 << 0 << true;
+        QTest::newRow("written an hour before the emptying") << 3600 << 0 << false;
+        QTest::newRow("modification time set back, written as it begins") << 0 << -7200 << true;
+        QTest::newRow("written an hour before, modification time set to the start") << 3600 << 3600 << true;
+    }
+
+    void descriptionsWithoutTheirItem()
+    {
+        QFETCH(int, startAheadSecs);
+        QFETCH(int, modifiedSecs);
+        QFETCH(bool, kept);
+        trash(home, QStringLiteral("a"), 10);
+        const QString vol = tree::folder(work + QLatin1String("/vol"));
+        const QString volumeInfo =
+            tree::folder(vol + QLatin1String("/.Trash-") + QString::number(::getuid()) + QLatin1String("/info"));
+        fake->mounts = QStringList{vol};
+        fake->fileClockOffsetSecs = startAheadSecs;
+        const QStringList descriptions{home + QLatin1String("/info/coming.trashinfo"),
+                                       volumeInfo + QLatin1String("/coming.trashinfo")};
+        bool written = false;
+        fake->asEmptyingBegins = [&] {
+            written = true;
+            for (const QString &path : descriptions) {
+                tree::file(path);
+                if (modifiedSecs != 0) {
+                    struct timespec times[2];
+                    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+                    times[1].tv_sec += modifiedSecs;
+                    times[0] = times[1];
+                    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+                }
+            }
+        };
+
+        emptyRecycleBin();
+
+        QVERIFY(written);
+        QCOMPARE(sessionTrashCount, quint64(1));
+        QVERIFY(!tree::exists(home + QLatin1String("/info/a.trashinfo")));
+        for (const QString &path : descriptions)
+            QVERIFY2(tree::exists(path) == kept, qPrintable(path));
     }
 
     void unremovableItemKeepsItsDescription()
@@ -293,6 +355,8 @@ private slots:
         const QString sound = user + QLatin1String("/ok/.Trash-") + uid;
         trash(sound, QStringLiteral("x"), 10);
         fake->mounts = QStringList{user + QLatin1String("/vol"), user + QLatin1String("/ok")};
+        // The descriptions are long stale by the emptying's clock: only files/ decides here.
+        fake->fileClockOffsetSecs = 3600;
         QVERIFY(testenv::giveToUnprivileged(user));
         if (files == QLatin1String("000"))
             QVERIFY(tree::setMode(filesPath, 0));

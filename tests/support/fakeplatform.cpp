@@ -75,6 +75,11 @@ QDateTime FakePlatform::currentDateTime()
     return Platform::currentDateTime().addSecs(clockOffsetSecs);
 }
 
+qint64 FakePlatform::fileClockMs()
+{
+    return Platform::fileClockMs() + fileClockOffsetSecs * 1000;
+}
+
 QString FakePlatform::windowsDirectory()
 {
     return windowsFolder;

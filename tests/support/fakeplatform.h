@@ -21,6 +21,7 @@ public:
     void release(void *block) override;
     quint64 uptimeMs() override;
     QDateTime currentDateTime() override;
+    qint64 fileClockMs() override;
     QString windowsDirectory() override;
     QString systemDirectory() override;
     QFileInfoList drives() override;
@@ -54,6 +55,8 @@ public:
     // Clock: an offset added to the real time, and a fixed uptime when set.
     qint64 clockOffsetSecs = 0;
     qint64 fixedUptimeMs = -1;
+    // The clock that stamps files' times, moved apart from the wall clock above (a time faker moves only that one).
+    qint64 fileClockOffsetSecs = 0;
 
     QString windowsFolder;
     QString systemFolder;
