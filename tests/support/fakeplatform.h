@@ -23,6 +23,7 @@ public:
     QDateTime currentDateTime() override;
     QString windowsDirectory() override;
     QString systemDirectory() override;
+    QString programFolder() override;
     QFileInfoList drives() override;
     QStringList mountPoints() override;
     void playTrashSound() override;
@@ -57,6 +58,7 @@ public:
 
     QString windowsFolder;
     QString systemFolder;
+    QString programFolderPath; // empty: the real one
     QFileInfoList driveRoots;
     QStringList mounts;
 
