@@ -355,11 +355,12 @@ Result walk(int dirfd, Mode mode, const LimitFunction &limit, const FolderId &sk
     return Walker(mode, limit, skip).run(dirfd);
 }
 
-FolderId identify(const char *path)
+FolderId currentFolder()
 {
     FolderId id;
     struct statx st;
-    if (::statx(AT_FDCWD, path, AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st) == 0 && S_ISDIR(st.stx_mode)) {
+    // Not ".": looking that up needs the search bit on the folder, which its owner may have taken away.
+    if (::statx(AT_FDCWD, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) == 0 && S_ISDIR(st.stx_mode)) {
         id.valid = true;
         id.dev = deviceOf(st);
         id.ino = st.stx_ino;

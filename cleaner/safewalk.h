@@ -40,8 +40,8 @@ struct FolderId
     quint64 ino = 0;
 };
 
-// The identity of the folder at path (followed like any path); not valid when it cannot be read.
-FolderId identify(const char *path);
+// The identity of the process's current folder, found even when its mode lets nobody in.
+FolderId currentFolder();
 
 // Opens a folder given by an absolute path for walking: the last component must not
 // be a link and, where the kernel allows, no component may be. -1 when that fails.

@@ -97,13 +97,6 @@ bool holdsAny(const QString &candidate, const QStringList &folders)
     return false;
 }
 
-// The current folder, which no walk enters or removes, wherever it lies in a temporary folder:
-// whoever started us from there is working in it.
-safewalk::FolderId currentFolder()
-{
-    return safewalk::identify(".");
-}
-
 } // namespace
 
 bool liesInSystemFolder(const QString &path)
@@ -151,9 +144,9 @@ bool isCleanableTempDir(const QString &path)
         return false;
     if (absolute == systemDirectory)
         return false;
-    // Beyond the exact names above: nothing of the home or of the program's own folder is
-    // ever reached, and the system's own folders are not temporary ones. The path is
-    // canonical by now (no link, no "..").
+    // Beyond the exact names above: a candidate that holds the home or the program's own
+    // folder would reach into them, and the system's own folders are not temporary ones.
+    // The path is canonical by now (no link, no "..").
     if (holdsAny(absolute, spellings(QDir::homePath())))
         return false;
     if (holdsAny(absolute, spellings(platform::instance().programFolder())))
@@ -163,12 +156,13 @@ bool isCleanableTempDir(const QString &path)
     return true;
 }
 
+// Neither walk enters the current folder, wherever it lies: whoever started us from there works in it.
 bool hasOldFilesIn(const QString &path)
 {
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return false;
-    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit(), currentFolder()).found;
+    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit(), safewalk::currentFolder()).found;
 }
 
 void deleteOldFilesIn(const QString &path)
@@ -176,7 +170,8 @@ void deleteOldFilesIn(const QString &path)
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return;
-    const safewalk::Result result = safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit(), currentFolder());
+    const safewalk::Result result =
+        safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit(), safewalk::currentFolder());
     sessionTempBytes += result.bytes;
     sessionTempCount += result.count;
 }

@@ -425,6 +425,32 @@ private slots:
         QCOMPARE(sessionTempCount, quint64(gone.size()));
     }
 
+    // Even empty, old and closed to its owner (who can still work in it), it is not removed.
+    void lockedCurrentFolderIsNotRemoved()
+    {
+        everythingOld();
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString source = tree::folder(user + QLatin1String("/source"));
+        const QString current = tree::folder(source + QLatin1String("/here"));
+        QVERIFY(testenv::giveToUnprivileged(user));
+        QVERIFY(QDir::setCurrent(current));
+        QVERIFY(tree::setMode(current, 0));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            source,
+            [&] {
+                deleteOldFilesIn(source);
+                return QList<qint64>{};
+            },
+            results);
+        const bool kept = tree::exists(current);
+        tree::setMode(current, 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+        QVERIFY(kept);
+    }
+
     // In a shared sticky folder such as /tmp a user cannot remove another user's files:
     // only what really went may be counted, or the balloon and the statistics would lie.
     void unremovableFilesAreNotCounted()
