@@ -411,12 +411,15 @@ private slots:
         delTempEnvFlag = true;
 
         const bool foundInCurrentOnly = hasTempFilesToDelete();
+        // Reached by another name (a bind mount, say), the top of a walk is recognised too.
+        const bool foundFromCurrent = hasOldFilesIn(current);
         const QStringList gone = {tree::file(source + QLatin1String("/f")), tree::file(source + QLatin1String("/a/f")),
                                   tree::file(source + QLatin1String("/b/f"))};
         deleteTempFiles();
         qunsetenv("TMP");
 
         QVERIFY(!foundInCurrentOnly);
+        QVERIFY(!foundFromCurrent);
         for (const QString &path : kept)
             QVERIFY2(tree::exists(path), qPrintable(path));
         for (const QString &path : gone)
