@@ -129,14 +129,15 @@ int openToEmpty(int dirfd, const char *name)
 class Walker
 {
 public:
-    Walker(Mode mode, const LimitFunction &limit) : m_mode(mode), m_limit(limit) {}
+    Walker(Mode mode, const LimitFunction &limit, const FolderId &skip) : m_mode(mode), m_limit(limit), m_skip(skip) {}
 
     Result run(int rootfd)
     {
         unsigned mode = 0;
         bool mountRoot = false;
         Frame root{rootfd, 0, 0, {}, 0, 0, false, -1};
-        if (!folderIdentity(rootfd, root.dev, root.ino, mode, mountRoot) || !enter(root)) {
+        if (!folderIdentity(rootfd, root.dev, root.ino, mode, mountRoot) || isSkipped(root.dev, root.ino) ||
+            !enter(root)) {
             ::close(rootfd);
             return m_result;
         }
@@ -153,6 +154,8 @@ public:
     }
 
 private:
+    bool isSkipped(quint64 dev, quint64 ino) const { return m_skip.valid && dev == m_skip.dev && ino == m_skip.ino; }
+
     bool judgesAge() const { return m_mode == Mode::FindOld || m_mode == Mode::DeleteOld; }
     bool removesFolder(const Frame &f) const
     {
@@ -219,6 +222,9 @@ private:
             (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
         if (mountRoot || deviceOf(st) != f.dev)
             return;
+        // Looked at before opening: an unreadable old folder would otherwise be removed once empty.
+        if (isSkipped(deviceOf(st), st.stx_ino))
+            return;
 
         const int fd = m_mode == Mode::RemoveAll ? openToEmpty(f.fd, name) : openWithNoAtime(f.fd, name, folderFlags);
         if (fd < 0) {
@@ -231,7 +237,8 @@ private:
         unsigned mode = 0;
         bool childMountRoot = false;
         // Check what we opened, not what we looked at: it may have been swapped in between.
-        if (!folderIdentity(fd, child.dev, child.ino, mode, childMountRoot) || childMountRoot || child.dev != f.dev) {
+        if (!folderIdentity(fd, child.dev, child.ino, mode, childMountRoot) || childMountRoot || child.dev != f.dev ||
+            isSkipped(child.dev, child.ino)) {
             ::close(fd);
             return;
         }
@@ -282,6 +289,7 @@ private:
 
     Mode m_mode;
     const LimitFunction &m_limit;
+    const FolderId m_skip;
     std::vector<Frame> m_stack;
     int m_lowestOpen = 0;
     bool m_stop = false;
@@ -342,9 +350,22 @@ bool listFolder(int dirfd, QByteArray &names)
     }
 }
 
-Result walk(int dirfd, Mode mode, const LimitFunction &limit)
+Result walk(int dirfd, Mode mode, const LimitFunction &limit, const FolderId &skip)
 {
-    return Walker(mode, limit).run(dirfd);
+    return Walker(mode, limit, skip).run(dirfd);
+}
+
+FolderId currentFolder()
+{
+    FolderId id;
+    struct statx st;
+    // Not ".": looking that up needs the search bit on the folder, which its owner may have taken away.
+    if (::statx(AT_FDCWD, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) == 0 && S_ISDIR(st.stx_mode)) {
+        id.valid = true;
+        id.dev = deviceOf(st);
+        id.ino = st.stx_ino;
+    }
+    return id;
 }
 
 bool removeEntry(int dirfd, const char *name)

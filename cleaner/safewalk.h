@@ -32,6 +32,17 @@ struct Result
 // The age limit in milliseconds since the epoch, asked for afresh at every folder visited.
 using LimitFunction = std::function<qint64()>;
 
+// A folder as the kernel knows it: its device and inode, whatever path leads to it.
+struct FolderId
+{
+    bool valid = false;
+    quint64 dev = 0;
+    quint64 ino = 0;
+};
+
+// The identity of the process's current folder, found even when its mode lets nobody in.
+FolderId currentFolder();
+
 // Opens a folder given by an absolute path for walking: the last component must not
 // be a link and, where the kernel allows, no component may be. -1 when that fails.
 int openFolder(const QByteArray &path);
@@ -39,8 +50,9 @@ int openFolder(const QByteArray &path);
 // Opens the folder name below dirfd without following a link; -1 when that fails.
 int openFolderAt(int dirfd, const char *name);
 
-// Walks the folder open at dirfd, which it closes when done.
-Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction());
+// Walks the folder open at dirfd, which it closes when done. The folder skip, wherever it
+// lies in the tree (the tree's own top included), is neither entered nor removed.
+Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction(), const FolderId &skip = FolderId());
 
 // Removes the entry name below dirfd, a folder with everything in it (as RemoveAll does). True when it is gone.
 bool removeEntry(int dirfd, const char *name);

@@ -6,7 +6,6 @@
 #include "dialogs/statswindow.h"
 #include "platform/platform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,7 +61,59 @@ QStringList candidateFolders()
     return folders;
 }
 
+// True when path is folder or lies below it. Both are clean absolute paths; the
+// comparison stops at a '/', so /usrx is not below /usr.
+bool isSameOrBelow(const QString &path, const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    return path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+// A folder as its path spells it and as it is reached after resolving links: the home
+// may be reached through a link, and neither spelling may slip past the comparison.
+QStringList spellings(const QString &path)
+{
+    QStringList result;
+    if (path.isEmpty())
+        return result;
+    const QDir folder(path);
+    result << QDir::cleanPath(folder.absolutePath());
+    const QString canonical = folder.canonicalPath();
+    if (!canonical.isEmpty() && canonical != result.first())
+        result << canonical;
+    return result;
+}
+
+// True when one of the user's own folders (given in its spellings) is the candidate or lies inside it.
+bool holdsAny(const QString &candidate, const QStringList &folders)
+{
+    for (const QString &folder : folders) {
+        if (isSameOrBelow(folder, candidate))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+bool liesInSystemFolder(const QString &path)
+{
+    // The operating system's own folders. /run/user holds each user's runtime folder and
+    // /var/tmp and /var/temp are the system-wide temporary folders: those stay cleanable.
+    static const char *const systemFolders[] = {"/bin", "/boot", "/dev", "/etc",  "/lib", "/lib32", "/lib64", "/libx32",
+                                                "/opt", "/proc", "/run", "/sbin", "/srv", "/sys",   "/usr",   "/var"};
+    if (path.startsWith(QLatin1String("/run/user/")) || isSameOrBelow(path, QStringLiteral("/var/tmp")) ||
+        isSameOrBelow(path, QStringLiteral("/var/temp")))
+        return false;
+    for (const char *folder : systemFolders) {
+        if (isSameOrBelow(path, QLatin1String(folder)))
+            return true;
+    }
+    return false;
+}
 
 bool isCleanableTempDir(const QString &path)
 {
@@ -82,7 +133,7 @@ bool isCleanableTempDir(const QString &path)
         return false;
     if (absolute == QDir::currentPath())
         return false;
-    if (absolute == QCoreApplication::applicationDirPath())
+    if (absolute == platform::instance().programFolder())
         return false;
     const QFileInfoList drives = platform::instance().drives();
     for (const QFileInfo &drive : drives) {
@@ -93,15 +144,25 @@ bool isCleanableTempDir(const QString &path)
         return false;
     if (absolute == systemDirectory)
         return false;
+    // Beyond the exact names above: a candidate that holds the home or the program's own
+    // folder would reach into them, and the system's own folders are not temporary ones.
+    // The path is canonical by now (no link, no "..").
+    if (holdsAny(absolute, spellings(QDir::homePath())))
+        return false;
+    if (holdsAny(absolute, spellings(platform::instance().programFolder())))
+        return false;
+    if (liesInSystemFolder(absolute))
+        return false;
     return true;
 }
 
+// Neither walk enters the current folder, wherever it lies: whoever started us from there works in it.
 bool hasOldFilesIn(const QString &path)
 {
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return false;
-    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit()).found;
+    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit(), safewalk::currentFolder()).found;
 }
 
 void deleteOldFilesIn(const QString &path)
@@ -109,7 +170,8 @@ void deleteOldFilesIn(const QString &path)
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return;
-    const safewalk::Result result = safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit());
+    const safewalk::Result result =
+        safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit(), safewalk::currentFolder());
     sessionTempBytes += result.bytes;
     sessionTempCount += result.count;
 }

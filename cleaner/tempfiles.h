@@ -13,6 +13,9 @@ void deleteTempFiles();
 // Safety test of one candidate folder.
 bool isCleanableTempDir(const QString &path);
 
+// True when a canonical absolute path is, or lies inside, one of the operating system's own folders.
+bool liesInSystemFolder(const QString &path);
+
 // Recursive search for one old file or link below path.
 bool hasOldFilesIn(const QString &path);
 

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSystemTrayIcon>
 
@@ -66,6 +67,11 @@ QString Platform::windowsDirectory()
 QString Platform::systemDirectory()
 {
     return QStringLiteral("/usr");
+}
+
+QString Platform::programFolder()
+{
+    return QCoreApplication::applicationDirPath();
 }
 
 QFileInfoList Platform::drives()

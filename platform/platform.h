@@ -48,6 +48,8 @@ public:
     // The folders that stand in for the Windows and system folders ("/var", "/usr").
     virtual QString windowsDirectory();
     virtual QString systemDirectory();
+    // The folder of the program's executable.
+    virtual QString programFolder();
     // The drive roots (on Linux, the single root "/").
     virtual QFileInfoList drives();
 

@@ -26,6 +26,7 @@ class TestTempFiles : public QObject
 private:
     std::unique_ptr<FakePlatform> fake;
     QString work;
+    QByteArray home;
 
     // The machine's clock runs offsetHours ahead of the files' real creation, and it
     // was started uptimeHours before that clock's now: files cannot be created in the
@@ -57,6 +58,7 @@ private slots:
         testenv::root();
         // Variables of the calling shell must not turn a real folder into a candidate.
         testenv::clearTempEnvironment();
+        home = qgetenv("HOME");
         theStatsWindow = new statsWindow;
     }
 
@@ -84,6 +86,7 @@ private slots:
 
     void cleanup()
     {
+        qputenv("HOME", home);
         fake.reset();
         QDir(work).removeRecursively();
     }
@@ -275,6 +278,11 @@ private slots:
         QTest::addColumn<bool>("cleanable");
         const QString w = testenv::root() + QLatin1String("/work");
         QTest::newRow("plain folder") << w + "/plain" << true;
+        // The machine's own folders are only ever tested here, never searched or cleaned.
+        QTest::newRow("/etc") << "/etc" << false;
+        QTest::newRow("/usr/local") << "/usr/local" << false;
+        QTest::newRow("/var/tmp") << "/var/tmp" << true;
+        QTest::newRow("/tmp") << "/tmp" << true;
         QTest::newRow("root") << "/" << false;
         QTest::newRow("home") << QDir::homePath() << false;
         QTest::newRow("current folder") << testenv::root() + "/cwd" << false;
@@ -300,8 +308,34 @@ private slots:
         fake->driveRoots = {QFileInfo(work + QLatin1String("/drive/"))};
         windowsDirectory = work + QLatin1String("/windows");
         systemDirectory = work + QLatin1String("/system");
+        // The machine's folders are asked from the home, as the session's autostart starts us.
+        if (path.startsWith(QLatin1Char('/')) && !path.startsWith(testenv::root() + QLatin1Char('/')))
+            QVERIFY(QDir::setCurrent(QDir::homePath()));
+        const QString program = QCoreApplication::applicationDirPath();
+        if (cleanable && (program.startsWith(path + QLatin1Char('/')) || work.startsWith(path + QLatin1Char('/'))))
+            QSKIP("this build lies inside the folder");
 
         QCOMPARE(isCleanableTempDir(path), cleanable);
+    }
+
+    void systemFolders_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("system");
+        for (const char *path : {"/usr", "/usr/local", "/etc/cron.d", "/boot", "/opt/x", "/libx32", "/dev/shm",
+                                 "/proc/1", "/var", "/var/lib", "/var/tmpx", "/run", "/run/user", "/run/userx"})
+            QTest::newRow(path) << path << true;
+        // Compared by whole names, and the system's temporary and per-user runtime folders stay cleanable.
+        for (const char *path : {"/usrx", "/optional", "/home", "/tmp", "/var/tmp", "/var/tmp/a", "/var/temp",
+                                 "/var/temp/a", "/run/user/1000", "/run/user/1000/a"})
+            QTest::newRow(path) << path << false;
+    }
+
+    void systemFolders()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, system);
+        QCOMPARE(liesInSystemFolder(path), system);
     }
 
     // The callers, not only the test itself, must refuse such a folder when a source names it.
@@ -309,23 +343,48 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("cleanable");
+        // When set: the home, the program's folder and the current folder of the row.
+        QTest::addColumn<QString>("homeFolder");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("current");
         const QString w = testenv::root() + QLatin1String("/work");
-        QTest::newRow("plain folder") << w + "/plain" << true;
-        QTest::newRow("home") << QDir::homePath() << false;
-        QTest::newRow("current folder") << testenv::root() + "/cwd" << false;
-        QTest::newRow("drive root") << w + "/drive" << false;
-        QTest::newRow("windows folder") << w + "/windows" << false;
-        QTest::newRow("system folder") << w + "/system" << false;
+        const QString none;
+        QTest::newRow("plain folder") << w + "/plain" << true << none << none << none;
+        QTest::newRow("home") << QDir::homePath() << false << none << none << none;
+        QTest::newRow("current folder") << testenv::root() + "/cwd" << false << none << none << none;
+        QTest::newRow("drive root") << w + "/drive" << false << none << none << none;
+        QTest::newRow("windows folder") << w + "/windows" << false << none << none << none;
+        QTest::newRow("system folder") << w + "/system" << false << none << none << none;
+        QTest::newRow("parent of the home") << w + "/users" << false << w + "/users/me" << none << none;
+        QTest::newRow("holds the home further down, like /home")
+            << w + "/home" << false << w + "/home/staff/me" << none << none;
+        QTest::newRow("holds the home reached through a link")
+            << w + "/real" << false << w + "/linkhome" << none << none;
+        QTest::newRow("beside the home, a prefix of its name") << w + "/me" << true << w + "/me2" << none << none;
+        QTest::newRow("below the home, started from the home")
+            << w + "/me/.cache/tmp" << true << w + "/me" << none << w + "/me";
+        QTest::newRow("program folder") << w + "/app" << false << none << w + "/app" << none;
+        QTest::newRow("holds the program folder") << w + "/opt" << false << none << w + "/opt/app" << none;
     }
 
     void refusedFolderIsNeitherSearchedNorCleaned()
     {
         QFETCH(QString, path);
         QFETCH(bool, cleanable);
+        QFETCH(QString, homeFolder);
+        QFETCH(QString, program);
+        QFETCH(QString, current);
         everythingOld();
         fake->driveRoots = {QFileInfo(work + QLatin1String("/drive/"))};
         windowsDirectory = work + QLatin1String("/windows");
         systemDirectory = work + QLatin1String("/system");
+        QVERIFY(QFile::link(tree::folder(work + QLatin1String("/real/me")), work + QLatin1String("/linkhome")));
+        if (!homeFolder.isEmpty())
+            qputenv("HOME", QFile::encodeName(tree::folder(homeFolder)));
+        if (!program.isEmpty())
+            fake->programFolderPath = tree::folder(program);
+        if (!current.isEmpty())
+            QVERIFY(QDir::setCurrent(current));
         const QString old = tree::file(path + QLatin1String("/old"));
         qputenv("TMP", QFile::encodeName(path));
         delTempEnvFlag = true;
@@ -336,6 +395,101 @@ private slots:
         QCOMPARE(found, cleanable);
         QCOMPARE(tree::exists(old), !cleanable);
         QCOMPARE(sessionTempCount, quint64(cleanable ? 1 : 0));
+    }
+
+    // The folder the program was started from is never entered, wherever it lies in a
+    // temporary folder, while the rest of that temporary folder is cleaned.
+    void currentFolderIsNeverEntered()
+    {
+        everythingOld();
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString current = tree::folder(source + QLatin1String("/a/here"));
+        const QStringList kept = {tree::file(current + QLatin1String("/f")),
+                                  tree::file(current + QLatin1String("/sub/g"))};
+        QVERIFY(QDir::setCurrent(current));
+        qputenv("TMP", QFile::encodeName(source));
+        delTempEnvFlag = true;
+
+        const bool foundInCurrentOnly = hasTempFilesToDelete();
+        // Reached by another name (a bind mount, say), the top of a walk is recognised too.
+        const bool foundFromCurrent = hasOldFilesIn(current);
+        const QStringList gone = {tree::file(source + QLatin1String("/f")), tree::file(source + QLatin1String("/a/f")),
+                                  tree::file(source + QLatin1String("/b/f"))};
+        deleteTempFiles();
+        qunsetenv("TMP");
+
+        QVERIFY(!foundInCurrentOnly);
+        QVERIFY(!foundFromCurrent);
+        for (const QString &path : kept)
+            QVERIFY2(tree::exists(path), qPrintable(path));
+        for (const QString &path : gone)
+            QVERIFY2(!tree::exists(path), qPrintable(path));
+        QVERIFY(!tree::exists(source + QLatin1String("/b")));
+        QCOMPARE(sessionTempCount, quint64(gone.size()));
+    }
+
+    // Even empty, old and closed to its owner (who can still work in it), it is not removed.
+    void lockedCurrentFolderIsNotRemoved()
+    {
+        everythingOld();
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString source = tree::folder(user + QLatin1String("/source"));
+        const QString current = tree::folder(source + QLatin1String("/here"));
+        QVERIFY(testenv::giveToUnprivileged(user));
+        QVERIFY(QDir::setCurrent(current));
+        QVERIFY(tree::setMode(current, 0));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            source,
+            [&] {
+                deleteOldFilesIn(source);
+                return QList<qint64>{};
+            },
+            results);
+        const bool kept = tree::exists(current);
+        tree::setMode(current, 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+        QVERIFY(kept);
+    }
+
+    // In a shared sticky folder such as /tmp a user cannot remove another user's files:
+    // only what really went may be counted, or the balloon and the statistics would lie.
+    void unremovableFilesAreNotCounted()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to own a file the test user cannot remove");
+        everythingOld();
+        const QString shared = tree::folder(work + QLatin1String("/shared"));
+        QVERIFY(tree::setMode(shared, 01777));
+        const QString theirs = tree::file(shared + QLatin1String("/theirs"), 1000);
+        const QString mine = tree::file(shared + QLatin1String("/mine"), 30);
+        QVERIFY(testenv::giveToUnprivileged(mine));
+        qputenv("TMP", QFile::encodeName(shared));
+        delTempEnvFlag = true;
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            shared,
+            [] {
+                deleteTempFiles();
+                QList<qint64> values = {qint64(sessionTempCount), qint64(sessionTempBytes), qint64(tempFilesNumber),
+                                        qint64(tempFilesSizeBytes)};
+                // What is left cannot go: it is still found, but a second run moves no counter.
+                values << qint64(hasTempFilesToDelete());
+                deleteTempFiles();
+                values << qint64(sessionTempCount) << qint64(tempFilesNumber);
+                return values;
+            },
+            results);
+        qunsetenv("TMP");
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        QCOMPARE(results, (QList<qint64>{1, 30, 1, 30, 1, 1, 1}));
+        QVERIFY(tree::exists(theirs));
+        QVERIFY(!tree::exists(mine));
     }
 
     void sources()

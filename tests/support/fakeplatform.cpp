@@ -90,6 +90,11 @@ QString FakePlatform::systemDirectory()
     return systemFolder;
 }
 
+QString FakePlatform::programFolder()
+{
+    return programFolderPath.isEmpty() ? Platform::programFolder() : programFolderPath;
+}
+
 QFileInfoList FakePlatform::drives()
 {
     return driveRoots;

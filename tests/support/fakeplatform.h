@@ -24,6 +24,7 @@ public:
     qint64 fileClockMs() override;
     QString windowsDirectory() override;
     QString systemDirectory() override;
+    QString programFolder() override;
     QFileInfoList drives() override;
     QStringList mountPoints() override;
     void playTrashSound() override;
@@ -60,6 +61,7 @@ public:
 
     QString windowsFolder;
     QString systemFolder;
+    QString programFolderPath; // empty: the real one
     QFileInfoList driveRoots;
     QStringList mounts;
 
