@@ -108,6 +108,10 @@ bool liesInSystemFolder(const QString &path)
     if (path.startsWith(QLatin1String("/run/user/")) || isSameOrBelow(path, QStringLiteral("/var/tmp")) ||
         isSameOrBelow(path, QStringLiteral("/var/temp")))
         return false;
+    // The folders of the homes themselves, whoever the home of this run is: below them, a
+    // temporary folder inside one's own home stays cleanable.
+    if (path == QLatin1String("/home") || path == QLatin1String("/root"))
+        return true;
     for (const char *folder : systemFolders) {
         if (isSameOrBelow(path, QLatin1String(folder)))
             return true;

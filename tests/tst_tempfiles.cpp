@@ -322,12 +322,13 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("system");
-        for (const char *path : {"/usr", "/usr/local", "/etc/cron.d", "/boot", "/opt/x", "/libx32", "/dev/shm",
-                                 "/proc/1", "/var", "/var/lib", "/var/tmpx", "/run", "/run/user", "/run/userx"})
+        for (const char *path :
+             {"/usr", "/usr/local", "/etc/cron.d", "/boot", "/opt/x", "/libx32", "/dev/shm", "/proc/1", "/var",
+              "/var/lib", "/var/tmpx", "/run", "/run/user", "/run/userx", "/home", "/root"})
             QTest::newRow(path) << path << true;
         // Compared by whole names, and the system's temporary and per-user runtime folders stay cleanable.
-        for (const char *path : {"/usrx", "/optional", "/home", "/tmp", "/var/tmp", "/var/tmp/a", "/var/temp",
-                                 "/var/temp/a", "/run/user/1000", "/run/user/1000/a"})
+        for (const char *path : {"/usrx", "/optional", "/homex", "/home/me/tmp", "/root/tmp", "/tmp", "/var/tmp",
+                                 "/var/tmp/a", "/var/temp", "/var/temp/a", "/run/user/1000", "/run/user/1000/a"})
             QTest::newRow(path) << path << false;
     }
 
