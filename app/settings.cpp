@@ -1,10 +1,12 @@
 #include "app/settings.h"
 
 #include "app/globals.h"
+#include "app/settingsguard.h"
 #include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonValue>
 #include <QLocale>
 #include <QVariant>
 
@@ -42,19 +44,28 @@ bool isWholeNumber(const QString &text)
     return true;
 }
 
-// An integer key is read by its full value and only then clamped: converting straight to
-// int keeps the low 32 bits of a longer number, so "4294967297" hours would read as 1 and
-// let the cleaner delete files an hour old.
-void readInt(const char *key, int &global, int defaultValue, int minimum, int maximum)
+// A real number, or false for NaN. Compared as a double: a huge one has no 64-bit value to round to.
+bool realNumber(double real, int minimum, int maximum, qint64 &number)
 {
-    const QVariant value = settings.value(QLatin1String(key), defaultValue);
+    if (std::isnan(real))
+        return false;
+    number = real <= minimum ? minimum : real >= maximum ? maximum : qRound64(real);
+    return true;
+}
+
+// A stored number clamped to minimum..maximum by its full value: converting straight to int
+// keeps the low 32 bits of a longer number, so 2^32 + 1 hours (as text, or as an unsigned
+// long typed by QSettings) would read as 1 and let the cleaner delete files an hour old.
+// False when the value is no number: no whole-number text, NaN, a bool, a list, ...
+bool clampedNumber(const QVariant &value, int minimum, int maximum, int &clamped)
+{
     qint64 number = 0;
     switch (value.userType()) {
     case QMetaType::QString:
     case QMetaType::QByteArray: {
         const QString text = value.toString().trimmed();
         if (!isWholeNumber(text))
-            return;
+            return false;
         bool fits = false;
         number = text.toLongLong(&fits);
         // Too long even for 64 bits, yet its sign still tells which end of the range it lies beyond.
@@ -63,23 +74,44 @@ void readInt(const char *key, int &global, int defaultValue, int minimum, int ma
         break;
     }
     case QMetaType::Double:
-    case QMetaType::Float: {
-        // Compared as a double: a huge one has no 64-bit value to round to.
-        const double real = value.toDouble();
-        if (std::isnan(real))
-            return;
-        number = real <= minimum ? minimum : real >= maximum ? maximum : qRound64(real);
+    case QMetaType::Float:
+        if (!realNumber(value.toDouble(), minimum, maximum, number))
+            return false;
+        break;
+    case QMetaType::QJsonValue: {
+        const QJsonValue json = value.toJsonValue();
+        if (json.isString())
+            return clampedNumber(json.toString(), minimum, maximum, clamped);
+        if (!json.isDouble() || !realNumber(json.toDouble(), minimum, maximum, number))
+            return false;
         break;
     }
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        number = value.toLongLong();
+        break;
+    case QMetaType::UInt:
+    case QMetaType::ULong:
     case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        // Read unsigned: as a signed number the top half of the range would be negative.
         number = qint64(qMin(value.toULongLong(), quint64(maximum)));
         break;
     default:
-        if (!converts(value, QMetaType::LongLong))
-            return;
-        number = value.toLongLong();
+        return false;
     }
-    global = int(qBound(qint64(minimum), number, qint64(maximum)));
+    clamped = int(qBound(qint64(minimum), number, qint64(maximum)));
+    return true;
+}
+
+void readInt(const char *key, int &global, int defaultValue, int minimum, int maximum)
+{
+    clampedNumber(settings.value(QLatin1String(key), defaultValue), minimum, maximum, global);
 }
 
 void readTotal(const char *key, quint64 &global)
@@ -150,6 +182,11 @@ void loadSettings()
     atStartCleanTrashFlag = false;
     trashSoundFlag = false;
     trashMessageFlag = false;
+
+    // A value that QSettings cannot even parse would end the program at every start; when it
+    // cannot be taken out of the file, the store is not read at all and every key keeps its default.
+    if (!settingsguard::setAsideUnreadableValues(settings))
+        return;
 
     readBool("FirstScreenDone", firstScreenDone, false);
     if (settings.contains(QStringLiteral("StartWithWindowFlag"))) {

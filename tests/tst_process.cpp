@@ -151,6 +151,38 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
     }
 
+    // Values that QSettings cannot parse (list counts it would reserve gigabytes for) under keys
+    // of every kind, and in a section the program never reads: the program takes them out of
+    // the file, starts, and keeps running.
+    void startsOnAStoreQtCannotParse()
+    {
+        const QString store = settings.fileName();
+        QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+        QFile file(store);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nStartWithWindowFlag=false\nPauseFlag=true\n"
+                   "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                   "DelTempHours=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
+                   "LanguageName=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                   "FirstScreenDone=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
+                   "TrashNumber=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                   "[Other]\nKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+        file.close();
+
+        QProcess *child = start();
+        QVERIFY(settle(child));
+        const auto stored = [&] {
+            QFile now(store);
+            return now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray("@Variant(");
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return !stored().contains("@Variant("); }, 20000), stored().constData());
+        QTest::qWait(1000);
+        QCOMPARE(child->state(), QProcess::Running);
+        QSettings kept(store, QSettings::IniFormat);
+        QCOMPARE(kept.value(QStringLiteral("StartWithWindowFlag")).toString(), QStringLiteral("false"));
+        QCOMPARE(kept.value(QStringLiteral("PauseFlag")).toString(), QStringLiteral("true"));
+    }
+
     // In another session or from another path, the per-session check does not see the first
     // copy: only the machine-wide marker stops the second one there.
     void secondStartEndsAtOnceWithZero_data()

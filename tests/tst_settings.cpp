@@ -1,7 +1,12 @@
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/settingsguard.h"
 #include "support/testenvironment.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QtTest>
 
 namespace {
@@ -160,6 +165,30 @@ private slots:
             {"DelTempHours", "@Variant(\\0\\0\\0\\x87P\\xdf\\x84v)", 999, "the float 3e10"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x87\\xd0\\xdf\\x84v)", 1, "the float -3e10"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x87\\x7f\\xc0\\0\\0)", 24, "a float NaN is no number: the default"},
+            // Typed by QSettings itself: each read by its real value, not wrapped to 32 bits.
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x84\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff)", 999,
+             "unsigned long 2^64 - 1"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x84\\x80\\0\\0\\0\\0\\0\\0\\x1)", 999, "unsigned long 2^63 + 1"},
+            {"AnalysisPower", "@Variant(\\0\\0\\0\\x84\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff)", 7,
+             "unsigned long 2^64 - 1"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x81\\0\\0\\0\\x1\\0\\0\\0\\x1)", 999, "long 2^32 + 1"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x81\\x80\\0\\0\\0\\0\\0\\0\\x1)", 1, "long -2^63 + 1"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x83\\xfb)", 1, "char -5, which is signed"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x86\\xfa)", 250, "unsigned char 250"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x6\\xff\\xf0\\0\\0\\0\\0\\0\\0)", 1, "the double -inf"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x46)>Y9\\xa0\\x8c\\xea)", 999, "the JSON number 1e30"},
+            {"AnalysisPower", "@Variant(\\0\\0\\0\\x8e\\x2\\x46)>Y9\\xa0\\x8c\\xea)", 7, "the JSON number 1e30"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\xc6)>Y9\\xa0\\x8c\\xea)", 1, "the JSON number -1e30"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x3\\0\\0\\0\\x4\\0\\x34\\0\\x38)", 48, "the JSON text 48"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x1\\x1)", 24, "the JSON true is no number: the default"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\0)", 24, "the JSON null: the default"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x1\\x1)", 24, "the bool true is no number: the default"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\a\\0\\x35)", 24, "the character 5 is no number: the default"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\0\\x1\\xf4)", 24,
+             "a list holding 500: the default"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x2\\0\\0)", 24, "an int cut short, which Qt reads as 0: the default"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x2\\0\\0\\0)", 24,
+             "an int that takes its closing parenthesis as a byte (41): the default"},
         };
         for (const auto &clamp : clamps) {
             // Quoted and @Variant values read back from the store as another text.
@@ -168,6 +197,47 @@ private slots:
                 << QByteArray("[General]\nStartWithWindowFlag=true\n") + clamp.key + '=' + clamp.stored + '\n'
                 << QVariantMap{{clamp.key, clamp.loaded}} << plainText
                 << Store{{"StartWithWindowFlag", yes}, {clamp.key, clamp.stored}};
+        }
+
+        // Values that QSettings itself cannot parse: a list count it reserves room for up front
+        // (std::bad_alloc), lists nested past what the stack bears. Each is taken out of the file
+        // before QSettings parses it: the key reads as its default, the other keys as stored.
+        const QByteArray hugeList = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+        const QByteArray hugeTextList = "@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)";
+        const QByteArray deepList =
+            "@Variant(" + QByteArray("\\0\\0\\0\\t\\0\\0\\0\\x1").repeated(100000) + "\\0\\0\\0\\x2\\0\\0\\0\\x5)";
+        const struct
+        {
+            const char *key;
+            QByteArray stored;
+            const char *why;
+        } unreadable[] = {
+            {"AnalysisPower", hugeList, "a list of 2^31 - 1 values"},
+            {"AnalysisPower", hugeTextList, "a text list of 2^31 - 1 texts"},
+            {"TempFilesSize", "@Variant(\\0\\0\\0\\x92\\x7f\\xff\\xff\\xff)", "a byte-array list of 2^31 - 1"},
+            {"FirstScreenDone", hugeTextList, "a flag"},
+            {"LanguageName", hugeList, "the language"},
+            {"TrashNumber", hugeTextList, "a 64-bit total"},
+            {"PowerLevel", hugeList, "the obsolete key, which is only removed"},
+            {"GainedMem1", "@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\x41\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)",
+             "a map holding a huge list"},
+            {"DelTempMessageFlag", deepList, "lists nested 100000 deep"},
+            {"AtStartDelTempFlag", '"' + hugeList + '"', "in quotes"},
+            {"DelTempDirFlag", "\\x40Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)", "its @ escaped"},
+            {"TrashSoundFlag", "a, " + hugeTextList, "an element of a list"},
+            {"TrashMessageFlag", "@Vari\\\nant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)", "across a continued line"},
+            {"TempFilesNumber", hugeList + " ; a comment", "before a comment"},
+            {"DelTempEnvFlag", "@DateTime(\\0\\0\\0\\t\\0\\x7f\\xff\\xff\\xff)", "in the date-time form"},
+            {"Other/Key", hugeList, "in a section the program never reads, which every write parses"},
+        };
+        for (const auto &entry : unreadable) {
+            const QByteArray key = entry.key;
+            const QByteArray line = key.startsWith("Other/") ? "[Other]\n" + key.mid(6) : key;
+            QTest::addRow("%s as %s: the default", entry.key, entry.why)
+                << "[General]\nStartWithWindowFlag=false\nPauseFlag=true\nDelTempHours=48\n" + line + '=' +
+                       entry.stored + '\n'
+                << QVariantMap{{"StartWithWindowFlag", false}, {"PauseFlag", true}, {"DelTempHours", 48}} << true
+                << Store{{"StartWithWindowFlag", "false"}, {"PauseFlag", "true"}, {"DelTempHours", "48"}};
         }
 
         QTest::newRow("saved en wins over the locale")
@@ -250,6 +320,240 @@ private slots:
                                     .arg(it.key(), actual.value(it.key()).toString(), it.value().toString())));
         if (checkStore)
             QCOMPARE(storeOnDisk(), store);
+    }
+
+    // Values of every type QSettings writes that streams safely stay in the file as they were,
+    // also in sections and under keys the program does not read.
+    void keepsWhatQtCanRead()
+    {
+        const QVariantList values{
+            QVariant::fromValue(long(-5)),
+            QVariant::fromValue(ulong(18446744073709551615UL)),
+            QVariant::fromValue(short(-5)),
+            QVariant::fromValue(ushort(5)),
+            QVariant::fromValue(char(-5)),
+            QVariant::fromValue(static_cast<signed char>(-5)),
+            QVariant::fromValue(uchar(250)),
+            QVariant::fromValue(3e10f),
+            QVariant::fromValue(QChar('x')),
+            QVariant::fromValue(QJsonValue(1e30)),
+            QVariant::fromValue(QJsonValue(QStringLiteral("48"))),
+            QVariant::fromValue(QJsonValue(true)),
+            QVariant::fromValue(QJsonValue()),
+            QVariant::fromValue(QJsonArray{1, QStringLiteral("a")}),
+            QVariant::fromValue(QJsonObject{{QStringLiteral("a"), 1}}),
+            QVariant::fromValue(QJsonDocument(QJsonArray{1, 2})),
+            QVariant::fromValue(QByteArrayList{"a", "bc"}),
+            QVariantHash{{QStringLiteral("a"), 1}},
+            // A map streams whole, with every type inside it.
+            QVariantMap{
+                {QStringLiteral("a"),
+                 QVariantList{QVariant(), true, 1, 2U, qlonglong(-3), qulonglong(4), 2.5, QStringLiteral("x"),
+                              QByteArray("5\0\xff", 3), QStringList{QStringLiteral("a"), QString()},
+                              QVariant::fromValue(3e10f), QVariantList{QVariantHash{{QStringLiteral("b"), 1}}}}}},
+            // A list is written element by element, the typed ones as variants.
+            QVariantList{1, QStringLiteral("x"), QVariant::fromValue(3e10f), QStringList{QStringLiteral("a")}},
+        };
+        settings.setValue(QStringLiteral("StartWithWindowFlag"), true);
+        for (int i = 0; i < values.size(); ++i) {
+            settings.setValue(QStringLiteral("DelTempHours"), values.at(i));
+            settings.setValue(QStringLiteral("Kept/Value%1").arg(i), values.at(i));
+            settings.sync();
+            QFile file(settings.fileName());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray before = file.readAll();
+            file.close();
+            QVERIFY2(before.contains("@Variant("), values.at(i).typeName());
+            loadSettings();
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == before, values.at(i).typeName());
+            file.close();
+        }
+    }
+
+    // The organisation's file is read for keys the program's own file lacks; it is never
+    // written, so one holding an unreadable value is not read at all.
+    void leavesOutAnUnreadableFallbackFile()
+    {
+        const QString organisationFile =
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("OSTRAVEN")).fileName();
+        QVERIFY(organisationFile.startsWith(testenv::root() + QLatin1Char('/')));
+        const QByteArray organisation =
+            "[General]\nDelTempHours=5\nFirstScreenDone=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n";
+        QFile file(organisationFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(organisation);
+        file.close();
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\n");
+
+        scribbleGlobals();
+        loadSettings();
+        const int hours = delTempHours;
+        const bool firstScreen = firstScreenDone;
+        const bool startFlag = startWithWindowsFlag;
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        QFile::remove(organisationFile);
+        settings.sync();
+
+        QCOMPARE(hours, 24);
+        QCOMPARE(firstScreen, false);
+        QCOMPARE(startFlag, false);
+        QCOMPARE(after, organisation);
+
+        // A readable one is still read.
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nDelTempHours=5\n");
+        file.close();
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\n");
+        loadSettings();
+        QFile::remove(organisationFile);
+        settings.sync();
+        QCOMPARE(delTempHours, 5);
+    }
+
+    // A store that cannot be rewritten is not read at all, and a later write does not parse it.
+    void unwritableStoreKeepsTheDefaults()
+    {
+        const QString store = settings.fileName();
+        const QString folder = QFileInfo(store).absolutePath();
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\nDelTempHours=48\nAnalysisPower=@Variant("
+                                   "\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+        QFile file(store);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const QString home = testenv::root() + QStringLiteral("/home");
+        QVERIFY(testenv::giveToUnprivileged(home));
+        QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            home,
+            [] {
+                scribbleGlobals();
+                loadSettings();
+                settings.setValue(QStringLiteral("PauseFlag"), true);
+                settings.sync();
+                return QList<qint64>{delTempHours, analysisPower, startWithWindowsFlag};
+            },
+            results);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        // Replaced before QSettings gets to parse it for a pending write.
+        testenv::writeSettingsFile(QByteArray());
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        QCOMPARE(results, (QList<qint64>{24, 1, 1}));
+        QCOMPARE(after, before);
+    }
+
+    // The lines are split and unescaped exactly as QSettings does it: whatever the guard keeps,
+    // QSettings never streams a value the guard refuses. Random files from the tricky pieces of
+    // the format, with a value that names an unknown type (harmless, but QVariant::load warns
+    // about it) spelled in every way that reaches QDataStream.
+    void findsEveryValueQtWouldStream()
+    {
+        static const char *const pieces[] = {"k",
+                                             "B",
+                                             "=",
+                                             "=",
+                                             " ",
+                                             "\t",
+                                             "\n",
+                                             "\n",
+                                             "\r",
+                                             "\r\n",
+                                             "\"",
+                                             "\"",
+                                             ";",
+                                             "\\",
+                                             "\\",
+                                             ",",
+                                             ",",
+                                             "[General]\n",
+                                             "[x]",
+                                             "[",
+                                             "]",
+                                             "@",
+                                             "@@",
+                                             "Variant(",
+                                             "@Variant(",
+                                             "@DateTime(",
+                                             "\\x40",
+                                             "\\100",
+                                             "\\x0040",
+                                             "\\x10040",
+                                             "\\0100",
+                                             "@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFUZ)",
+                                             "@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFUZ)",
+                                             "\\0\\0\\0\\x7f\\0\\0\\0\\x4QFUZ",
+                                             "\\100Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFUZ)",
+                                             "\\x40Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFUZ)",
+                                             "@DateTime(\\0\\0\\0\\x7f\\0\\0\\0\\0\\x4QFUZ)",
+                                             ")",
+                                             ") ",
+                                             ")\\",
+                                             "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)",
+                                             "x",
+                                             "#",
+                                             "%40",
+                                             "\xc3",
+                                             "\xa9",
+                                             "\xc2\x80",
+                                             "\\\n",
+                                             "\\\r\n",
+                                             "\\\r",
+                                             "\\x",
+                                             "\\xe",
+                                             "\\0",
+                                             "\\x0e",
+                                             "\\16",
+                                             "\\ ",
+                                             "\\x20",
+                                             "\\t",
+                                             " ,",
+                                             "\\\"",
+                                             "\\,",
+                                             "@Invalid()",
+                                             "@String(",
+                                             "\\x5c",
+                                             "\\\\"};
+        static int streamed = 0;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                if (message.contains(QLatin1String("QFUZ")))
+                    ++streamed;
+            });
+        QRandomGenerator random(16);
+        const QString folder = testenv::root() + QStringLiteral("/tmp/");
+        QByteArray failed;
+        for (int i = 0; i < 20000 && failed.isEmpty(); ++i) {
+            QByteArray text = random.bounded(8) == 0 ? "\xef\xbb\xbf" : "";
+            for (int n = random.bounded(1, 60); n > 0; --n)
+                text += pieces[random.bounded(int(sizeof pieces / sizeof *pieces))];
+            // A file name of its own: QSettings keeps what it read of a file by its name.
+            const QString name = folder + QStringLiteral("guard%1.conf").arg(i);
+            QFile file(name);
+            if (!file.open(QIODevice::WriteOnly))
+                break;
+            file.write(settingsguard::withoutUnreadableEntries(text));
+            file.close();
+            streamed = 0;
+            QSettings(name, QSettings::IniFormat).allKeys();
+            QFile::remove(name);
+            if (streamed != 0)
+                failed = text;
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(failed.isEmpty(), failed.toPercentEncoding(" =,;\"\\[]@()").constData());
     }
 
     void defaultLanguage_data()

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Starts the real program on COUNT corrupted settings files, one after the other: random
-# bytes, values of the wrong type, out-of-range numbers, broken variants and sections.
+# bytes, values of the wrong type, out-of-range numbers, values typed by QSettings, broken
+# variants, lists QSettings cannot parse (huge counts, deep nesting) and broken sections.
 # Each start must reach the tray (its icon embedded by trayer on Xvfb) and keep running.
 #
 #   corrupt-settings.sh QUILLMERE [COUNT]
@@ -11,7 +12,8 @@
 # encode those keys again: no corrupted file may ever turn them on.
 #
 # Then it checks the age that the cleaner uses when "DelTempHours" holds a number too large
-# for an int: a file three days old in the private temporary folder must stay.
+# for an int, as text or typed by QSettings: a file three days old in the private temporary
+# folder must stay.
 set -u
 
 program=${1:?usage: corrupt-settings.sh QUILLMERE [COUNT]}
@@ -36,12 +38,37 @@ values=(true false 1 0 '' ' ' yes no -1 0 8 1000 999 -2147483649 2147483648 4294
     18446744073709551615 18446744073709551616 -18446744073709551616 99999999999999999999999999999 1.5e300 nan
     inf 0x10 abc 'a, b, c' '"quoted, list"' '"unterminated' fr en xx '../../etc/passwd' '\x41\x' '\' '@Invalid()'
     '@ByteArray(\0\xff\xfe)' '@Variant(\0\0\0\x7f\0\0\0\x10garbage)' '@Variant(\0\0\0' '@Point(1 2)'
-    '@Rect(1 2 3 4)' '@Size(' '@DateTime(\0)' '@StringList()')
+    '@Rect(1 2 3 4)' '@Size(' '@DateTime(\0)' '@StringList()'
+    # Typed as QSettings itself writes them: unsigned and signed long, float and double (inf and
+    # nan too), JSON values, lists.
+    '@Variant(\0\0\0\x84\xff\xff\xff\xff\xff\xff\xff\xff)' '@Variant(\0\0\0\x84\x80\0\0\0\0\0\0\x1)'
+    '@Variant(\0\0\0\x81\x80\0\0\0\0\0\0\x1)' '@Variant(\0\0\0\x81\0\0\0\x1\0\0\0\x1)'
+    '@Variant(\0\0\0\x87P\xdf\x84v)' '@Variant(\0\0\0\x87\x7f\x80\0\0)' '@Variant(\0\0\0\x87\x7f\xc0\0\0)'
+    '@Variant(\0\0\0\x6\x7f\xf0\0\0\0\0\0\0)' '@Variant(\0\0\0\x6\xff\xf0\0\0\0\0\0\0)'
+    '@Variant(\0\0\0\x6\x7f\xf8\0\0\0\0\0\0)' '@Variant(\0\0\0\x8e\x2\x46)>Y9\xa0\x8c\xea)'
+    '@Variant(\0\0\0\x8e\x1\x1)' '@Variant(\0\0\0\x8e\x3\0\0\0\x4\0\x34\0\x38)' '@Variant(\0\0\0\x8e\0)'
+    '"@Variant(\0\0\0\x90\0\0\0\x5[1,2])"' '@Variant(\0\0\0\x1\x1)' '@Variant(\0\0\0\a\0\x35)'
+    '@Variant(\0\0\0\t\0\0\0\x1\0\0\0\x2\0\0\x1\xf4)' '@Variant(\0\0\0\v\0\0\0\x1\0\0\0\x2\0\x35)'
+    '@Variant(\0\0\0\x2\0\0)'
+    # Lists whose count QSettings would reserve room for before reading them.
+    '@Variant(\0\0\0\t\x7f\xff\xff\xff)' '@Variant(\0\0\0\v\x7f\xff\xff\xff)' '@Variant(\0\0\0\x92\x7f\xff\xff\xff)'
+    '"@Variant(\0\0\0\t\x7f\xff\xff\xff)"' 'a, @Variant(\0\0\0\v\x7f\xff\xff\xff)'
+    '\x40Variant(\0\0\0\t\x7f\xff\xff\xff)' '@DateTime(\0\0\0\t\0\x7f\xff\xff\xff)'
+    '@Variant(\0\0\0\b\0\0\0\x1\0\0\0\x2\0\x41\0\0\0\t\x7f\xff\xff\xff)')
+
+# Lists nested DEPTH deep around one int: QSettings recurses once per level.
+nested_list() {
+    local depth=$1
+    printf '@Variant('
+    head -c "$depth" /dev/zero | sed 's/\x0/\\0\\0\\0\\t\\0\\0\\0\\x1/g'
+    printf '\\0\\0\\0\\x2\\0\\0\\0\\x5)'
+}
 
 random_value() {
-    case $((RANDOM % 4)) in
-    0) head -c $((RANDOM % 64)) /dev/urandom | tr -d '%\n\r\000' ;;
-    1) head -c $((RANDOM % 20000)) /dev/zero | tr '\0' x ;;
+    case $((RANDOM % 16)) in
+    0 | 1 | 2 | 3) head -c $((RANDOM % 64)) /dev/urandom | tr -d '%\n\r\000' ;;
+    4 | 5 | 6 | 7) head -c $((RANDOM % 20000)) /dev/zero | tr '\0' x ;;
+    8) nested_list $((RANDOM * 4)) ;;
     *) printf '%s' "${values[RANDOM % ${#values[@]}]}" ;;
     esac
 }
@@ -132,7 +159,12 @@ old_file="$root/tmp/three-days-old"
 if [ "$ahead" -gt $((990 * 3600)) ]; then
     echo "note: up for $uptime_s s, so a file older than the system start is older than 999 hours: age check skipped"
 else
-    for hours in 48 4294967297 2147483648 99999999999999999999; do
+    # Huge as text, and typed: unsigned long 2^64 - 1 and 2^63 + 1, the JSON number 1e30, the
+    # double and the float +inf.
+    for hours in 48 4294967297 2147483648 99999999999999999999 \
+        '@Variant(\0\0\0\x84\xff\xff\xff\xff\xff\xff\xff\xff)' '@Variant(\0\0\0\x84\x80\0\0\0\0\0\0\x1)' \
+        '@Variant(\0\0\0\x8e\x2\x46)>Y9\xa0\x8c\xea)' '@Variant(\0\0\0\x6\x7f\xf0\0\0\0\0\0\0)' \
+        '@Variant(\0\0\0\x87\x7f\x80\0\0)'; do
         rm -rf "${root:?}/tmp" && mkdir "$root/tmp"
         printf '12345' >"$old_file"
         printf '[General]\nAtStartCleanTrashFlag=false\nDelTempWinFlag=false\nDelTempDrivesFlag=false\n%s\n' \

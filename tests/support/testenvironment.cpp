@@ -50,6 +50,10 @@ void resetFolders()
 void clearSettings()
 {
     root();
+    // Gone, and forgotten, before QSettings parses it: a run that died may have left a file
+    // it cannot read.
+    QFile::remove(settings.fileName());
+    settings.sync();
     settings.clear();
     settings.sync();
 }
@@ -188,7 +192,13 @@ bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> 
                               ::setresuid(uid, uid, uid) == 0 && ::setresuid(0, 0, 0) != 0;
         if (!switched || ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
             ::_exit(childCannotSwitch);
-        const QList<qint64> values = body();
+        // An exception must not climb back into the test runner, which would go on in this child.
+        QList<qint64> values;
+        try {
+            values = body();
+        } catch (...) {
+            ::_exit(1);
+        }
         for (qint64 value : values) {
             if (::write(channel[1], &value, sizeof value) != ssize_t(sizeof value))
                 ::_exit(1);
