@@ -129,7 +129,7 @@ int openToEmpty(int dirfd, const char *name)
 class Walker
 {
 public:
-    Walker(Mode mode, const LimitFunction &limit, const FolderId &skip) : m_mode(mode), m_limit(limit), m_skip(skip) {}
+    Walker(Mode mode, const LimitFunction &limit, const FolderIds &skip) : m_mode(mode), m_limit(limit), m_skip(skip) {}
 
     Result run(int rootfd)
     {
@@ -154,7 +154,14 @@ public:
     }
 
 private:
-    bool isSkipped(quint64 dev, quint64 ino) const { return m_skip.valid && dev == m_skip.dev && ino == m_skip.ino; }
+    bool isSkipped(quint64 dev, quint64 ino) const
+    {
+        for (const FolderId &id : m_skip) {
+            if (id.valid && dev == id.dev && ino == id.ino)
+                return true;
+        }
+        return false;
+    }
 
     bool judgesAge() const { return m_mode == Mode::FindOld || m_mode == Mode::DeleteOld; }
     bool removesFolder(const Frame &f) const
@@ -289,7 +296,7 @@ private:
 
     Mode m_mode;
     const LimitFunction &m_limit;
-    const FolderId m_skip;
+    const FolderIds &m_skip;
     std::vector<Frame> m_stack;
     int m_lowestOpen = 0;
     bool m_stop = false;
@@ -350,7 +357,7 @@ bool listFolder(int dirfd, QByteArray &names)
     }
 }
 
-Result walk(int dirfd, Mode mode, const LimitFunction &limit, const FolderId &skip)
+Result walk(int dirfd, Mode mode, const LimitFunction &limit, const FolderIds &skip)
 {
     return Walker(mode, limit, skip).run(dirfd);
 }
@@ -361,6 +368,19 @@ FolderId currentFolder()
     struct statx st;
     // Not ".": looking that up needs the search bit on the folder, which its owner may have taken away.
     if (::statx(AT_FDCWD, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) == 0 && S_ISDIR(st.stx_mode)) {
+        id.valid = true;
+        id.dev = deviceOf(st);
+        id.ino = st.stx_ino;
+    }
+    return id;
+}
+
+FolderId folderAt(const QByteArray &path)
+{
+    FolderId id;
+    struct statx st;
+    if (!path.isEmpty() && ::statx(AT_FDCWD, path.constData(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st) == 0 &&
+        S_ISDIR(st.stx_mode)) {
         id.valid = true;
         id.dev = deviceOf(st);
         id.ino = st.stx_ino;

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <vector>
 
 namespace safewalk {
 
@@ -40,8 +41,15 @@ struct FolderId
     quint64 ino = 0;
 };
 
+// Folders a walk never enters, by identity: another name for one of them (a bind mount,
+// a link higher up) is recognised too.
+using FolderIds = std::vector<FolderId>;
+
 // The identity of the process's current folder, found even when its mode lets nobody in.
 FolderId currentFolder();
+
+// The identity of the folder at path, links followed; invalid when there is none.
+FolderId folderAt(const QByteArray &path);
 
 // Opens a folder given by an absolute path for walking: the last component must not
 // be a link and, where the kernel allows, no component may be. -1 when that fails.
@@ -50,9 +58,9 @@ int openFolder(const QByteArray &path);
 // Opens the folder name below dirfd without following a link; -1 when that fails.
 int openFolderAt(int dirfd, const char *name);
 
-// Walks the folder open at dirfd, which it closes when done. The folder skip, wherever it
-// lies in the tree (the tree's own top included), is neither entered nor removed.
-Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction(), const FolderId &skip = FolderId());
+// Walks the folder open at dirfd, which it closes when done. The folders of skip, wherever
+// they lie in the tree (the tree's own top included), are neither entered nor removed.
+Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction(), const FolderIds &skip = FolderIds());
 
 // Removes the entry name below dirfd, a folder with everything in it (as RemoveAll does). True when it is gone.
 bool removeEntry(int dirfd, const char *name);

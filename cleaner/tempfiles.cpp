@@ -32,19 +32,26 @@ safewalk::LimitFunction ageLimit()
 QStringList candidateFolders()
 {
     QStringList folders;
-    if (delTempDirFlag)
-        folders << QDir::tempPath();
+    if (delTempDirFlag) {
+        // Qt resolves a relative TMPDIR against the current folder; a relative value names
+        // no folder of its own, so it goes to the safety test as it stands, to be refused.
+        const QString named = QFile::decodeName(qgetenv("TMPDIR"));
+        folders << (QDir::isRelativePath(named) && !named.isEmpty() ? named : QDir::tempPath());
+    }
     if (delTempEnvFlag) {
+        // Variable names are case-sensitive here: "tmp" or "Temp" are other variables.
         const QStringList environment = QProcess::systemEnvironment();
         for (const QString &entry : environment) {
             QString value;
-            if (entry.startsWith(QLatin1String("TMP="), Qt::CaseInsensitive) && entry.size() > 4)
+            if (entry.startsWith(QLatin1String("TMP=")) && entry.size() > 4)
                 value = entry.mid(4);
-            else if (entry.startsWith(QLatin1String("TEMP="), Qt::CaseInsensitive) && entry.size() > 5)
+            else if (entry.startsWith(QLatin1String("TEMP=")) && entry.size() > 5)
                 value = entry.mid(5);
             else
                 continue;
-            folders << QDir(QDir::fromNativeSeparators(value)).absolutePath();
+            // Kept as written: a relative value must reach the safety test relative, so that
+            // it is refused rather than taken against whatever folder we were started from.
+            folders << QDir::fromNativeSeparators(value);
         }
     }
     if (delTempWinFlag && !windowsDirectory.isEmpty())
@@ -85,6 +92,29 @@ QStringList spellings(const QString &path)
     if (!canonical.isEmpty() && canonical != result.first())
         result << canonical;
     return result;
+}
+
+// The user's home as HOME names it and as the account database does: with HOME unset Qt
+// takes the root for it, and a HOME set to another folder does not make the real one fair game.
+QStringList homeFolders()
+{
+    QStringList homes{QDir::homePath()};
+    const QString account = platform::instance().accountHome();
+    if (!account.isEmpty() && !QDir::isRelativePath(account))
+        homes << account;
+    return homes;
+}
+
+// Folders no walk enters, whatever name or mount leads to them: whoever started us works in
+// the current folder, and the home and the program's folder are never temporary data.
+safewalk::FolderIds protectedFolders()
+{
+    safewalk::FolderIds ids{safewalk::currentFolder()};
+    QStringList folders = homeFolders();
+    folders << platform::instance().programFolder();
+    for (const QString &folder : folders)
+        ids.push_back(safewalk::folderAt(QFile::encodeName(QDir(folder).absolutePath())));
+    return ids;
 }
 
 // True when one of the user's own folders (given in its spellings) is the candidate or lies inside it.
@@ -151,8 +181,10 @@ bool isCleanableTempDir(const QString &path)
     // Beyond the exact names above: a candidate that holds the home or the program's own
     // folder would reach into them, and the system's own folders are not temporary ones.
     // The path is canonical by now (no link, no "..").
-    if (holdsAny(absolute, spellings(QDir::homePath())))
-        return false;
+    for (const QString &home : homeFolders()) {
+        if (holdsAny(absolute, spellings(home)))
+            return false;
+    }
     if (holdsAny(absolute, spellings(platform::instance().programFolder())))
         return false;
     if (liesInSystemFolder(absolute))
@@ -160,13 +192,12 @@ bool isCleanableTempDir(const QString &path)
     return true;
 }
 
-// Neither walk enters the current folder, wherever it lies: whoever started us from there works in it.
 bool hasOldFilesIn(const QString &path)
 {
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return false;
-    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit(), safewalk::currentFolder()).found;
+    return safewalk::walk(fd, safewalk::Mode::FindOld, ageLimit(), protectedFolders()).found;
 }
 
 void deleteOldFilesIn(const QString &path)
@@ -174,8 +205,7 @@ void deleteOldFilesIn(const QString &path)
     const int fd = safewalk::openFolder(QFile::encodeName(path));
     if (fd < 0)
         return;
-    const safewalk::Result result =
-        safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit(), safewalk::currentFolder());
+    const safewalk::Result result = safewalk::walk(fd, safewalk::Mode::DeleteOld, ageLimit(), protectedFolders());
     sessionTempBytes += result.bytes;
     sessionTempCount += result.count;
 }
@@ -204,9 +234,9 @@ void deleteTempFiles()
     if (sessionTempCount == countBefore)
         return;
     addToSplitTotal(tempFilesSize, tempFilesSizeBytes, sessionTempBytes - bytesBefore, SplitUnit::Bytes);
-    settings.setValue(QStringLiteral("TempFilesSize"), QVariant(qulonglong(tempFilesSize)));
-    settings.setValue(QStringLiteral("TempFilesSizeBytes"), QVariant(qulonglong(tempFilesSizeBytes)));
+    writeSetting(QStringLiteral("TempFilesSize"), QVariant(qulonglong(tempFilesSize)));
+    writeSetting(QStringLiteral("TempFilesSizeBytes"), QVariant(qulonglong(tempFilesSizeBytes)));
     tempFilesNumber += sessionTempCount - countBefore;
-    settings.setValue(QStringLiteral("TempFilesNumber"), QVariant(qulonglong(tempFilesNumber)));
+    writeSetting(QStringLiteral("TempFilesNumber"), QVariant(qulonglong(tempFilesNumber)));
     theStatsWindow->updateTempStats();
 }

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
+#include <pwd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,6 +74,16 @@ QString Platform::systemDirectory()
 QString Platform::programFolder()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString Platform::accountHome()
+{
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[16384];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
 }
 
 QFileInfoList Platform::drives()

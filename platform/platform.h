@@ -50,6 +50,8 @@ public:
     virtual QString systemDirectory();
     // The folder of the program's executable.
     virtual QString programFolder();
+    // The user's home as the account database names it, whatever HOME says; empty when unknown.
+    virtual QString accountHome();
     // The drive roots (on Linux, the single root "/").
     virtual QFileInfoList drives();
 

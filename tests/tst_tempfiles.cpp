@@ -344,28 +344,54 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("cleanable");
-        // When set: the home, the program's folder and the current folder of the row.
+        // When set: the home ("unset": no HOME at all), the program's folder, the current
+        // folder, the home the account database names, and the folder bind-mounted at path.
         QTest::addColumn<QString>("homeFolder");
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("boundFrom");
         const QString w = testenv::root() + QLatin1String("/work");
         const QString none;
-        QTest::newRow("plain folder") << w + "/plain" << true << none << none << none;
-        QTest::newRow("home") << QDir::homePath() << false << none << none << none;
-        QTest::newRow("current folder") << testenv::root() + "/cwd" << false << none << none << none;
-        QTest::newRow("drive root") << w + "/drive" << false << none << none << none;
-        QTest::newRow("windows folder") << w + "/windows" << false << none << none << none;
-        QTest::newRow("system folder") << w + "/system" << false << none << none << none;
-        QTest::newRow("parent of the home") << w + "/users" << false << w + "/users/me" << none << none;
+        const QString unset = QStringLiteral("unset");
+        QTest::newRow("plain folder") << w + "/plain" << true << none << none << none << none << none;
+        QTest::newRow("home") << QDir::homePath() << false << none << none << none << none << none;
+        QTest::newRow("current folder") << testenv::root() + "/cwd" << false << none << none << none << none << none;
+        QTest::newRow("drive root") << w + "/drive" << false << none << none << none << none << none;
+        QTest::newRow("windows folder") << w + "/windows" << false << none << none << none << none << none;
+        QTest::newRow("system folder") << w + "/system" << false << none << none << none << none << none;
+        QTest::newRow("parent of the home") << w + "/users" << false << w + "/users/me" << none << none << none << none;
         QTest::newRow("holds the home further down, like /home")
-            << w + "/home" << false << w + "/home/staff/me" << none << none;
+            << w + "/home" << false << w + "/home/staff/me" << none << none << none << none;
         QTest::newRow("holds the home reached through a link")
-            << w + "/real" << false << w + "/linkhome" << none << none;
-        QTest::newRow("beside the home, a prefix of its name") << w + "/me" << true << w + "/me2" << none << none;
+            << w + "/real" << false << w + "/linkhome" << none << none << none << none;
+        QTest::newRow("beside the home, a prefix of its name")
+            << w + "/me" << true << w + "/me2" << none << none << none << none;
         QTest::newRow("below the home, started from the home")
-            << w + "/me/.cache/tmp" << true << w + "/me" << none << w + "/me";
-        QTest::newRow("program folder") << w + "/app" << false << none << w + "/app" << none;
-        QTest::newRow("holds the program folder") << w + "/opt" << false << none << w + "/opt/app" << none;
+            << w + "/me/.cache/tmp" << true << w + "/me" << none << w + "/me" << none << none;
+        QTest::newRow("program folder") << w + "/app" << false << none << w + "/app" << none << none << none;
+        QTest::newRow("holds the program folder")
+            << w + "/opt" << false << none << w + "/opt/app" << none << none << none;
+        // A relative value names no folder, whatever folder the program was started from.
+        QTest::newRow("relative, started from the home")
+            << "Documents" << false << w + "/me" << none << w + "/me" << none << none;
+        QTest::newRow("relative, below the current folder")
+            << "notes/old" << false << none << none << w + "/here" << none << none;
+        QTest::newRow("relative, the parent of the current folder")
+            << ".." << false << none << none << w + "/up/here" << none << none;
+        // The home is the account's as well as HOME's, and is known by identity as well as by name.
+        QTest::newRow("the account's home, HOME unset")
+            << w + "/acct" << false << unset << none << none << w + "/acct" << none;
+        QTest::newRow("the account's home, HOME elsewhere")
+            << w + "/acct" << false << none << none << none << w + "/acct" << none;
+        QTest::newRow("holds the account's home")
+            << w + "/people" << false << unset << none << none << w + "/people/me" << none;
+        QTest::newRow("a bind mount of the home")
+            << w + "/bound" << false << w + "/me" << none << none << none << w + "/me";
+        QTest::newRow("a bind mount of the account's home")
+            << w + "/bound" << false << unset << none << none << w + "/acct" << w + "/acct";
+        QTest::newRow("a bind mount of the program folder")
+            << w + "/bound" << false << none << w + "/app" << none << none << w + "/app";
     }
 
     void refusedFolderIsNeitherSearchedNorCleaned()
@@ -375,17 +401,39 @@ private slots:
         QFETCH(QString, homeFolder);
         QFETCH(QString, program);
         QFETCH(QString, current);
+        QFETCH(QString, account);
+        QFETCH(QString, boundFrom);
         everythingOld();
         fake->driveRoots = {QFileInfo(work + QLatin1String("/drive/"))};
         windowsDirectory = work + QLatin1String("/windows");
         systemDirectory = work + QLatin1String("/system");
         QVERIFY(QFile::link(tree::folder(work + QLatin1String("/real/me")), work + QLatin1String("/linkhome")));
-        if (!homeFolder.isEmpty())
+        if (homeFolder == QLatin1String("unset"))
+            qunsetenv("HOME");
+        else if (!homeFolder.isEmpty())
             qputenv("HOME", QFile::encodeName(tree::folder(homeFolder)));
         if (!program.isEmpty())
             fake->programFolderPath = tree::folder(program);
+        if (!account.isEmpty())
+            fake->accountHomePath = tree::folder(account);
         if (!current.isEmpty())
-            QVERIFY(QDir::setCurrent(current));
+            QVERIFY(QDir::setCurrent(tree::folder(current)));
+        struct Unmount
+        {
+            QByteArray point;
+            ~Unmount()
+            {
+                if (!point.isEmpty())
+                    ::umount2(point.constData(), MNT_DETACH);
+            }
+        } bound;
+        if (!boundFrom.isEmpty()) {
+            const QByteArray point = QFile::encodeName(tree::folder(path));
+            if (::mount(QFile::encodeName(tree::folder(boundFrom)).constData(), point.constData(), nullptr, MS_BIND,
+                        nullptr) != 0)
+                QSKIP("cannot mount here");
+            bound.point = point;
+        }
         const QString old = tree::file(path + QLatin1String("/old"));
         qputenv("TMP", QFile::encodeName(path));
         delTempEnvFlag = true;
@@ -525,30 +573,44 @@ private slots:
         QVERIFY(!hasTempFilesToDelete());
     }
 
+    // Only TMP and TEMP, spelled so, name sources: variable names are case-sensitive here.
     void environmentRule()
     {
         everythingOld();
+        const QString upper = tree::file(work + QLatin1String("/upper/f"));
         const QString lower = tree::file(work + QLatin1String("/lower/f"));
         const QString mixed = tree::file(work + QLatin1String("/mixed/f"));
         const QString tmpdir = tree::file(QDir::tempPath() + QLatin1String("/f"));
         const QString current = tree::file(QDir::currentPath() + QLatin1String("/f"));
+        qputenv("TEMP", QFile::encodeName(work + QLatin1String("/upper")));
         qputenv("tmp", QFile::encodeName(work + QLatin1String("/lower")));
         qputenv("Temp", QFile::encodeName(work + QLatin1String("/mixed")));
         qputenv("TMP", QByteArray()); // "TMP=" alone names nothing (not the current folder)
         delTempEnvFlag = true;
 
         deleteTempFiles();
+        qunsetenv("TEMP");
         qunsetenv("tmp");
         qunsetenv("Temp");
         qunsetenv("TMP");
-        QVERIFY(!tree::exists(lower));
-        QVERIFY(!tree::exists(mixed));
+        QVERIFY(!tree::exists(upper));
+        QVERIFY(tree::exists(lower));
+        QVERIFY(tree::exists(mixed));
         QVERIFY(tree::exists(tmpdir)); // TMPDIR is not TMP
         QVERIFY(tree::exists(current));
-        QCOMPARE(sessionTempCount, quint64(2));
+        QCOMPARE(sessionTempCount, quint64(1));
 
         delTempEnvFlag = false;
         delTempDirFlag = true;
+        // A relative TMPDIR names no folder either, though Qt takes it against the current one.
+        const QByteArray privateTmpdir = qgetenv("TMPDIR");
+        const QString relative = tree::file(QDir::currentPath() + QLatin1String("/rel/f"));
+        qputenv("TMPDIR", "rel");
+        const bool foundRelative = hasTempFilesToDelete();
+        deleteTempFiles();
+        qputenv("TMPDIR", privateTmpdir);
+        QVERIFY(!foundRelative);
+        QVERIFY(tree::exists(relative));
         deleteTempFiles();
         QVERIFY(!tree::exists(tmpdir));
     }

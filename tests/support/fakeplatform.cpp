@@ -95,6 +95,11 @@ QString FakePlatform::programFolder()
     return programFolderPath.isEmpty() ? Platform::programFolder() : programFolderPath;
 }
 
+QString FakePlatform::accountHome()
+{
+    return accountHomePath;
+}
+
 QFileInfoList FakePlatform::drives()
 {
     return driveRoots;

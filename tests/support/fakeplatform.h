@@ -25,6 +25,7 @@ public:
     QString windowsDirectory() override;
     QString systemDirectory() override;
     QString programFolder() override;
+    QString accountHome() override;
     QFileInfoList drives() override;
     QStringList mountPoints() override;
     void playTrashSound() override;
@@ -62,6 +63,7 @@ public:
     QString windowsFolder;
     QString systemFolder;
     QString programFolderPath; // empty: the real one
+    QString accountHomePath;   // the account database's home; empty: none known (never the machine's own)
     QFileInfoList driveRoots;
     QStringList mounts;
 
