@@ -1,6 +1,7 @@
 #include "app/autostart.h"
 
 #include "app/globals.h"
+#include "app/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -265,6 +266,6 @@ void reconcileWindowsStartup()
         addToWindowsStartup();
     } else if (!startWithWindowsFlag && registered) {
         startWithWindowsFlag = true;
-        settings.setValue(QStringLiteral("StartWithWindowFlag"), QVariant(true));
+        writeSetting(QStringLiteral("StartWithWindowFlag"), QVariant(true));
     }
 }

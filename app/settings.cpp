@@ -4,15 +4,66 @@
 #include "app/settingsguard.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonValue>
 #include <QLocale>
+#include <QTimer>
 #include <QVariant>
 
 #include <cmath>
+#include <memory>
 
 namespace {
+
+// Set while the store's file holds a value QSettings cannot parse and could not be rewritten:
+// loadSettings then reads through it, and writes wait in heldWrites, since any write would
+// make QSettings parse the whole file.
+std::unique_ptr<settingsguard::ReadableView> heldView;
+struct HeldWrite
+{
+    QString key;
+    QVariant value; // invalid for a removal
+    bool remove;
+};
+QVector<HeldWrite> heldWrites;
+QTimer *retryTimer = nullptr;
+
+void holdWrite(const QString &key, const QVariant &value, bool remove)
+{
+    for (int i = 0; i < heldWrites.size(); ++i) {
+        if (heldWrites.at(i).key == key) {
+            heldWrites.remove(i);
+            break;
+        }
+    }
+    heldWrites.append({key, value, remove});
+}
+
+// A disk gets space again and a lock is let go without a word: try again now and then, so
+// that the file is cleaned and what waits is written while the program runs.
+void startRetrying()
+{
+    if (!retryTimer && QCoreApplication::instance()) {
+        retryTimer = new QTimer(QCoreApplication::instance());
+        retryTimer->setInterval(2000);
+        QObject::connect(retryTimer, &QTimer::timeout, [] { flushHeldSettings(0); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { flushHeldSettings(1000); });
+    }
+    if (retryTimer)
+        retryTimer->start();
+}
+
+QVariant storedValue(const QString &key, const QVariant &defaultValue)
+{
+    return heldView ? heldView->value(key, defaultValue) : settings.value(key, defaultValue);
+}
+
+bool isStored(const QString &key)
+{
+    return heldView ? heldView->contains(key) : settings.contains(key);
+}
 
 // A stored value is taken only when it really converts to the key's type: a text
 // such as "abc" under an integer key keeps the default instead of reading as 0.
@@ -26,7 +77,7 @@ bool converts(const QVariant &value, int type)
 
 void readBool(const char *key, bool &global, bool defaultValue)
 {
-    const QVariant value = settings.value(QLatin1String(key), defaultValue);
+    const QVariant value = storedValue(QLatin1String(key), defaultValue);
     if (converts(value, QMetaType::Bool))
         global = value.toBool();
 }
@@ -111,12 +162,12 @@ bool clampedNumber(const QVariant &value, int minimum, int maximum, int &clamped
 
 void readInt(const char *key, int &global, int defaultValue, int minimum, int maximum)
 {
-    clampedNumber(settings.value(QLatin1String(key), defaultValue), minimum, maximum, global);
+    clampedNumber(storedValue(QLatin1String(key), defaultValue), minimum, maximum, global);
 }
 
 void readTotal(const char *key, quint64 &global)
 {
-    const QVariant value = settings.value(QLatin1String(key), 0);
+    const QVariant value = storedValue(QLatin1String(key), 0);
     if (converts(value, QMetaType::ULongLong))
         global = value.toULongLong();
 }
@@ -183,24 +234,30 @@ void loadSettings()
     trashSoundFlag = false;
     trashMessageFlag = false;
 
-    // A value that QSettings cannot even parse would end the program at every start; when it
-    // cannot be taken out of the file, the store is not read at all and every key keeps its default.
-    if (!settingsguard::setAsideUnreadableValues(settings))
-        return;
+    // A value that QSettings cannot even parse would end the program at every start. When it
+    // cannot be taken out of the file now, every other key is read from a copy without it.
+    heldView.reset();
+    heldWrites.clear();
+    if (retryTimer)
+        retryTimer->stop();
+    if (!settingsguard::setAsideUnreadableValues(settings)) {
+        heldView.reset(new settingsguard::ReadableView(settings));
+        startRetrying();
+    }
 
     readBool("FirstScreenDone", firstScreenDone, false);
-    if (settings.contains(QStringLiteral("StartWithWindowFlag"))) {
+    if (isStored(QStringLiteral("StartWithWindowFlag"))) {
         readBool("StartWithWindowFlag", startWithWindowsFlag, true);
     } else {
         startWithWindowsFlag = true;
-        settings.setValue(QStringLiteral("StartWithWindowFlag"), QVariant(true));
+        writeSetting(QStringLiteral("StartWithWindowFlag"), QVariant(true));
     }
     readBool("PauseFlag", pauseFlag, false);
-    if (settings.contains(QStringLiteral("PowerLevel")))
-        settings.remove(QStringLiteral("PowerLevel"));
+    if (isStored(QStringLiteral("PowerLevel")))
+        removeSetting(QStringLiteral("PowerLevel"));
     readInt("AnalysisPower", analysisPower, 1, 1, 7);
 
-    const QVariant language = settings.value(QStringLiteral("LanguageName"), QString());
+    const QVariant language = storedValue(QStringLiteral("LanguageName"), QString());
     if (converts(language, QMetaType::QString) && hasCatalogueFor(language.toString()))
         languageName = language.toString();
 
@@ -232,4 +289,39 @@ void addToSplitTotal(quint64 &units, quint64 &remainder, quint64 amount, SplitUn
     const quint64 t = remainder + amount;
     units += t >> shift;
     remainder = t & mask;
+}
+
+void writeSetting(const QString &key, const QVariant &value)
+{
+    if (heldView)
+        holdWrite(key, value, false);
+    else
+        settings.setValue(key, value);
+}
+
+void removeSetting(const QString &key)
+{
+    if (heldView)
+        holdWrite(key, QVariant(), true);
+    else
+        settings.remove(key);
+}
+
+bool flushHeldSettings(int lockWaitMs)
+{
+    if (!heldView)
+        return true;
+    if (!settingsguard::setAsideUnreadableValues(settings, lockWaitMs))
+        return false;
+    heldView.reset();
+    if (retryTimer)
+        retryTimer->stop();
+    for (const HeldWrite &write : qAsConst(heldWrites)) {
+        if (write.remove)
+            settings.remove(write.key);
+        else
+            settings.setValue(write.key, write.value);
+    }
+    heldWrites.clear();
+    return true;
 }

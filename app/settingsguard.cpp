@@ -8,6 +8,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace settingsguard {
 
@@ -429,7 +433,18 @@ QByteArray withoutUnreadableEntries(const QByteArray &text)
     return kept + text.mid(from);
 }
 
-bool setAsideUnreadableValues(QSettings &store)
+QStringList fallbackFiles(const QSettings &store)
+{
+    const QString organisation = store.organizationName();
+    const QString application = store.applicationName();
+    return {
+        QSettings(store.format(), QSettings::UserScope, organisation).fileName(),
+        QSettings(store.format(), QSettings::SystemScope, organisation, application).fileName(),
+        QSettings(store.format(), QSettings::SystemScope, organisation).fileName(),
+    };
+}
+
+bool setAsideUnreadableValues(QSettings &store, int lockWaitMs)
 {
     // QSettings read its files when it was constructed: it reads them again, so that what is
     // judged below is what it parses.
@@ -438,14 +453,7 @@ bool setAsideUnreadableValues(QSettings &store)
     // The organisation's file and the system's files are only ever read: one that holds an
     // unreadable value is left out, and a missing key then takes the program's default.
     bool fallbacksReadable = true;
-    const QString organisation = store.organizationName();
-    const QString application = store.applicationName();
-    const QString fallbacks[] = {
-        QSettings(store.format(), QSettings::UserScope, organisation).fileName(),
-        QSettings(store.format(), QSettings::SystemScope, organisation, application).fileName(),
-        QSettings(store.format(), QSettings::SystemScope, organisation).fileName(),
-    };
-    for (const QString &path : fallbacks) {
+    for (const QString &path : fallbackFiles(store)) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly) && holdsUnreadable(file.readAll()))
             fallbacksReadable = false;
@@ -467,7 +475,7 @@ bool setAsideUnreadableValues(QSettings &store)
 
     // Under the lock QSettings takes while it writes the file, so that no such write is lost.
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
+    if (!lock.tryLock(lockWaitMs))
         return false;
     const QByteArray kept = readStore(text) ? withoutUnreadableEntries(text) : text;
     if (kept.size() != text.size()) {
@@ -480,6 +488,48 @@ bool setAsideUnreadableValues(QSettings &store)
     lock.unlock();
     store.sync();
     return true;
+}
+
+ReadableView::ReadableView(const QSettings &store)
+{
+    QFile file(store.fileName());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray kept = withoutUnreadableEntries(file.readAll());
+        m_copy = ::memfd_create("Quillmere.conf", MFD_CLOEXEC);
+        if (m_copy >= 0 && ::write(m_copy, kept.constData(), size_t(kept.size())) == ssize_t(kept.size())) {
+            // QSettings keeps what it parsed under the file's name and trusts it again while the
+            // size and the modification time match: a time of our own makes every copy a new file.
+            static qint64 copies = 0;
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {++copies, 0}};
+            ::futimens(m_copy, times);
+            m_files.emplace_back(new QSettings(QStringLiteral("/proc/self/fd/%1").arg(m_copy), QSettings::IniFormat));
+        }
+    }
+    if (store.fallbacksEnabled()) {
+        for (const QString &path : fallbackFiles(store))
+            m_files.emplace_back(new QSettings(path, QSettings::IniFormat));
+    }
+}
+
+ReadableView::~ReadableView()
+{
+    m_files.clear();
+    if (m_copy >= 0)
+        ::close(m_copy);
+}
+
+bool ReadableView::contains(const QString &key) const
+{
+    return std::any_of(m_files.cbegin(), m_files.cend(), [&key](const auto &file) { return file->contains(key); });
+}
+
+QVariant ReadableView::value(const QString &key, const QVariant &defaultValue) const
+{
+    for (const auto &file : m_files) {
+        if (file->contains(key))
+            return file->value(key);
+    }
+    return defaultValue;
 }
 
 } // namespace settingsguard

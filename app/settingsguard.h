@@ -3,7 +3,12 @@
 
 #include <QByteArray>
 #include <QPair>
+#include <QStringList>
+#include <QVariant>
 #include <QVector>
+
+#include <memory>
+#include <vector>
 
 class QSettings;
 
@@ -30,11 +35,35 @@ QVector<QPair<int, int>> unreadableEntries(const QByteArray &text);
 // The text without those lines; nothing else changes.
 QByteArray withoutUnreadableEntries(const QByteArray &text);
 
+// The files QSettings reads for the keys that store's own file lacks: the organisation's, the system's.
+QStringList fallbackFiles(const QSettings &store);
+
 // Takes the unreadable lines out of store's file before store parses it, under the lock
-// QSettings itself takes to write, and makes store read the file again. A fallback file
-// (the organisation's, the system's) that holds one is not read at all. False when the
-// store's own file still holds one: it could not be rewritten, and must not be read.
-bool setAsideUnreadableValues(QSettings &store);
+// QSettings itself takes to write (waiting up to lockWaitMs for it), and makes store read
+// the file again. A fallback file that holds one is not read at all. False when the store's
+// own file still holds one: it could not be rewritten, and store must neither read nor
+// write it, since either would make QSettings parse that line.
+bool setAsideUnreadableValues(QSettings &store, int lockWaitMs = 5000);
+
+// The values of a store whose file could not be rewritten, read by QSettings itself from a
+// copy of that file without its unreadable lines, then from the fallback files when store
+// reads them. The copy is held in memory: a full disk or a read-only folder must not keep
+// the user's settings from being read.
+class ReadableView
+{
+public:
+    explicit ReadableView(const QSettings &store);
+    ~ReadableView();
+    ReadableView(const ReadableView &) = delete;
+    ReadableView &operator=(const ReadableView &) = delete;
+
+    bool contains(const QString &key) const;
+    QVariant value(const QString &key, const QVariant &defaultValue) const;
+
+private:
+    int m_copy = -1;
+    std::vector<std::unique_ptr<QSettings>> m_files;
+};
 
 } // namespace settingsguard
 

@@ -245,10 +245,10 @@ void emptyRecycleBin()
     const quint64 items = drop(before.numItems, after.numItems);
     sessionTrashBytes += bytes;
     addToSplitTotal(trashSize, trashSizeBytes, bytes, SplitUnit::Bytes);
-    settings.setValue(QStringLiteral("TrashSize"), QVariant(qulonglong(trashSize)));
-    settings.setValue(QStringLiteral("TrashSizeBytes"), QVariant(qulonglong(trashSizeBytes)));
+    writeSetting(QStringLiteral("TrashSize"), QVariant(qulonglong(trashSize)));
+    writeSetting(QStringLiteral("TrashSizeBytes"), QVariant(qulonglong(trashSizeBytes)));
     sessionTrashCount += items;
     trashNumber += items;
-    settings.setValue(QStringLiteral("TrashNumber"), QVariant(qulonglong(trashNumber)));
+    writeSetting(QStringLiteral("TrashNumber"), QVariant(qulonglong(trashNumber)));
     theStatsWindow->updateTrashStats();
 }

@@ -2,6 +2,7 @@
 
 #include "app/autostart.h"
 #include "app/globals.h"
+#include "app/settings.h"
 #include "cleaner/tempfiles.h"
 #include "cleaner/trash.h"
 #include "tray/mainwindow.h"
@@ -106,25 +107,25 @@ void optionsWindow::validClick()
     setVisible(false);
 
     atStartDelTempFlag = atStartDelTempCheckBox->isChecked();
-    settings.setValue(QStringLiteral("AtStartDelTempFlag"), QVariant(atStartDelTempFlag));
+    writeSetting(QStringLiteral("AtStartDelTempFlag"), QVariant(atStartDelTempFlag));
     delTempDirFlag = delTempDirCheckBox->isChecked();
-    settings.setValue(QStringLiteral("DelTempDirFlag"), QVariant(delTempDirFlag));
+    writeSetting(QStringLiteral("DelTempDirFlag"), QVariant(delTempDirFlag));
     delTempEnvFlag = delTempEnvCheckBox->isChecked();
-    settings.setValue(QStringLiteral("DelTempEnvFlag"), QVariant(delTempEnvFlag));
+    writeSetting(QStringLiteral("DelTempEnvFlag"), QVariant(delTempEnvFlag));
     delTempWinFlag = delTempWinCheckBox->isChecked();
-    settings.setValue(QStringLiteral("DelTempWinFlag"), QVariant(delTempWinFlag));
+    writeSetting(QStringLiteral("DelTempWinFlag"), QVariant(delTempWinFlag));
     delTempDrivesFlag = delTempDrivesCheckBox->isChecked();
-    settings.setValue(QStringLiteral("DelTempDrivesFlag"), QVariant(delTempDrivesFlag));
+    writeSetting(QStringLiteral("DelTempDrivesFlag"), QVariant(delTempDrivesFlag));
     delTempHours = delTempHoursSpinBox->value();
-    settings.setValue(QStringLiteral("DelTempHours"), QVariant(delTempHours));
+    writeSetting(QStringLiteral("DelTempHours"), QVariant(delTempHours));
     delTempMessageFlag = delTempMessageCheckBox->isChecked();
-    settings.setValue(QStringLiteral("DelTempMessageFlag"), QVariant(delTempMessageFlag));
+    writeSetting(QStringLiteral("DelTempMessageFlag"), QVariant(delTempMessageFlag));
     atStartCleanTrashFlag = atStartCleanTrashCheckBox->isChecked();
-    settings.setValue(QStringLiteral("AtStartCleanTrashFlag"), QVariant(atStartCleanTrashFlag));
+    writeSetting(QStringLiteral("AtStartCleanTrashFlag"), QVariant(atStartCleanTrashFlag));
     trashSoundFlag = trashSoundCheckBox->isChecked();
-    settings.setValue(QStringLiteral("TrashSoundFlag"), QVariant(trashSoundFlag));
+    writeSetting(QStringLiteral("TrashSoundFlag"), QVariant(trashSoundFlag));
     trashMessageFlag = trashMessageCheckBox->isChecked();
-    settings.setValue(QStringLiteral("TrashMessageFlag"), QVariant(trashMessageFlag));
+    writeSetting(QStringLiteral("TrashMessageFlag"), QVariant(trashMessageFlag));
 
     if (startWithWindowsCheckBox->isChecked() == startWithWindowsFlag)
         return;
@@ -147,7 +148,7 @@ void optionsWindow::validClick()
     }
 
     startWithWindowsFlag = startWithWindowsCheckBox->isChecked();
-    settings.setValue(QStringLiteral("StartWithWindowFlag"), QVariant(startWithWindowsFlag));
+    writeSetting(QStringLiteral("StartWithWindowFlag"), QVariant(startWithWindowsFlag));
 }
 
 void optionsWindow::quitClick()

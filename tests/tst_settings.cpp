@@ -9,6 +9,10 @@
 #include <QJsonValue>
 #include <QtTest>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Every settings global under the key it mirrors.
@@ -413,46 +417,113 @@ private slots:
         QCOMPARE(delTempHours, 5);
     }
 
-    // A store that cannot be rewritten is not read at all, and a later write does not parse it.
-    void unwritableStoreKeepsTheDefaults()
+    // A store whose file holds a value QSettings cannot parse and cannot be rewritten for now
+    // (a read-only folder or file, a full disk, another writer's lock): every other key reads
+    // as stored, and no write reaches QSettings, which would parse the whole file, until the
+    // file can be rewritten; then the line goes, and every other key and the writes stay.
+    void unwritableStore_data()
     {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("dateWrittenByQt"); // the refused line a date QSettings itself wrote
+        QTest::newRow("read-only folder") << "folder" << false;
+        QTest::newRow("read-only file") << "file" << false;
+        QTest::newRow("read-only file, a date QSettings wrote") << "file" << true;
+        QTest::newRow("another writer's lock") << "lock" << false;
+        QTest::newRow("full disk") << "disk" << false;
+    }
+
+    void unwritableStore()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(bool, dateWrittenByQt);
         const QString store = settings.fileName();
         const QString folder = QFileInfo(store).absolutePath();
-        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\nDelTempHours=48\nAnalysisPower=@Variant("
-                                   "\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
-        QFile file(store);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray before = file.readAll();
-        file.close();
-        const QString home = testenv::root() + QStringLiteral("/home");
-        QVERIFY(testenv::giveToUnprivileged(home));
-        QVERIFY(QFile::setPermissions(store, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
-                                                  QFile::ReadOther | QFile::ExeOther));
+        const QString config = testenv::root() + QStringLiteral("/config");
+        QVERIFY(folder.startsWith(config + QLatin1Char('/')));
+        QDir().mkpath(folder);
+        struct Unmount
+        {
+            QByteArray point;
+            ~Unmount()
+            {
+                if (!point.isEmpty())
+                    ::umount2(point.constData(), MNT_DETACH);
+            }
+        } disk;
+        if (obstacle == QLatin1String("disk")) {
+            const QByteArray point = QFile::encodeName(folder);
+            const QByteArray options = "size=64k,mode=0755,uid=" + QByteArray::number(testenv::unprivilegedUid());
+            if (::mount("tmpfs", point.constData(), "tmpfs", 0, options.constData()) != 0)
+                QSKIP("cannot mount here");
+            disk.point = point;
+        }
+        const QByteArray kept = "[General]\nStartWithWindowFlag=false\nDelTempHours=48\nFirstScreenDone=true\n";
+        if (dateWrittenByQt) {
+            testenv::writeSettingsFile(kept);
+            settings.setValue(QStringLiteral("AnalysisPower"), QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+            settings.sync();
+        } else {
+            testenv::writeSettingsFile(kept + "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+        }
+        QVERIFY(testenv::giveToUnprivileged(config));
 
         QList<qint64> results;
         const bool switched = testenv::asUnprivileged(
-            home,
-            [] {
+            config,
+            [&] {
+                const QByteArray path = QFile::encodeName(store);
+                const QByteArray dir = QFile::encodeName(folder);
+                const QByteArray lock = path + ".lock";
+                const QByteArray filler = dir + "/filler";
+                if (obstacle == QLatin1String("folder")) {
+                    ::chmod(dir.constData(), 0555);
+                } else if (obstacle == QLatin1String("file")) {
+                    ::chmod(path.constData(), 0444);
+                } else if (obstacle == QLatin1String("lock")) {
+                    // As a QLockFile of a live writer leaves it: its process, its name, fresh.
+                    QFile held(QFile::decodeName(lock));
+                    held.open(QIODevice::WriteOnly);
+                    held.write(QByteArray::number(qint64(::getpid())) + '\n' +
+                               QFile::encodeName(QCoreApplication::applicationFilePath()) + "\n\n");
+                } else if (obstacle == QLatin1String("disk")) {
+                    QFile fill(QFile::decodeName(filler));
+                    fill.open(QIODevice::WriteOnly);
+                    const QByteArray block(4096, 'x');
+                    while (fill.write(block) == block.size() && fill.flush()) {
+                    }
+                }
+                const auto contents = [&path] {
+                    QFile file(QFile::decodeName(path));
+                    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                };
+                const QByteArray before = contents();
+
                 scribbleGlobals();
                 loadSettings();
-                settings.setValue(QStringLiteral("PauseFlag"), true);
+                QList<qint64> values{delTempHours, analysisPower, startWithWindowsFlag, firstScreenDone};
+                writeSetting(QStringLiteral("PauseFlag"), true);
+                QCoreApplication::processEvents();
                 settings.sync();
-                return QList<qint64>{delTempHours, analysisPower, startWithWindowsFlag};
+                values << qint64(contents() == before) << qint64(flushHeldSettings(0));
+
+                ::chmod(dir.constData(), 0755);
+                ::chmod(path.constData(), 0644);
+                ::unlink(lock.constData());
+                ::unlink(filler.constData());
+                values << qint64(flushHeldSettings(0));
+                settings.sync();
+                QSettings disk(QFile::decodeName(path), QSettings::IniFormat);
+                values << qint64(!contents().contains("AnalysisPower")) << disk.value("DelTempHours").toLongLong()
+                       << qint64(disk.value("PauseFlag").toBool()) << qint64(disk.value("FirstScreenDone").toBool());
+                return values;
             },
             results);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray after = file.readAll();
-        file.close();
-        // Replaced before QSettings gets to parse it for a pending write.
         testenv::writeSettingsFile(QByteArray());
         if (!switched)
             QSKIP("cannot run as a user to whom file modes apply");
 
-        QCOMPARE(results, (QList<qint64>{24, 1, 1}));
-        QCOMPARE(after, before);
+        // Read as stored but the refused key; nothing written while held; all written once free.
+        QCOMPARE(results, (QList<qint64>{48, 1, 0, 1, 1, 0, 1, 1, 48, 1, 1}));
     }
 
     // The lines are split and unescaped exactly as QSettings does it: whatever the guard keeps,

@@ -176,8 +176,8 @@ void mainWindow::mainTimerFunction()
                 const quint64 gainKB = (gain + 512) >> 10;
                 sessionFreedKB += gainKB;
                 addToSplitTotal(gainedMem1, gainedMem2, gainKB, SplitUnit::KiloBytes);
-                settings.setValue(QStringLiteral("GainedMem1"), QVariant(qulonglong(gainedMem1)));
-                settings.setValue(QStringLiteral("GainedMem2"), QVariant(qulonglong(gainedMem2)));
+                writeSetting(QStringLiteral("GainedMem1"), QVariant(qulonglong(gainedMem1)));
+                writeSetting(QStringLiteral("GainedMem2"), QVariant(qulonglong(gainedMem2)));
                 if (theStatsWindow->isVisible())
                     theStatsWindow->updateFreedMemory();
             }

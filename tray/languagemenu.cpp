@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/settings.h"
 #include "dialogs/optionswindow.h"
 #include "dialogs/statswindow.h"
 #include "tray/languagecaption.h"
@@ -62,7 +63,7 @@ void mainWindow::switchLanguage(QAction *action)
     action->setChecked(true);
     languageName = action->data().toString();
     // Saved before loading, so the choice holds at the next start even if a load fails.
-    settings.setValue(QStringLiteral("LanguageName"), languageName);
+    writeSetting(QStringLiteral("LanguageName"), languageName);
 
     // A failed load leaves the translator empty: the texts fall back to English.
     appTranslator.load(QStringLiteral("quillmere_") + languageName, QString::fromLatin1(translationsFolder));

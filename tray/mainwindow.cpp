@@ -1,6 +1,7 @@
 #include "tray/mainwindow.h"
 
 #include "app/globals.h"
+#include "app/settings.h"
 #include "dialogs/optionswindow.h"
 #include "dialogs/statswindow.h"
 
@@ -180,7 +181,7 @@ void mainWindow::pauseRestart()
     pauseFlag = !pauseFlag;
     restartAction->setEnabled(pauseFlag);
     pauseAction->setEnabled(!pauseFlag);
-    settings.setValue(QStringLiteral("PauseFlag"), QVariant(pauseFlag));
+    writeSetting(QStringLiteral("PauseFlag"), QVariant(pauseFlag));
     updateTrayIcon();
 }
 
@@ -188,7 +189,7 @@ void mainWindow::switchAnalysis(QAction *action)
 {
     action->setChecked(true);
     analysisPower = action->data().toInt();
-    settings.setValue(QStringLiteral("AnalysisPower"), QVariant(analysisPower));
+    writeSetting(QStringLiteral("AnalysisPower"), QVariant(analysisPower));
 }
 
 void mainWindow::showStatsWindows()

@@ -1,6 +1,7 @@
 #include "tray/mainwindow.h"
 
 #include "app/globals.h"
+#include "app/settings.h"
 #include "cleaner/tempfiles.h"
 #include "cleaner/trash.h"
 #include "platform/platform.h"
@@ -52,7 +53,7 @@ void mainWindow::startupTimerFunction()
         if (answer == QMessageBox::Yes)
             showOptionsWindows();
         firstScreenDone = true;
-        settings.setValue(QStringLiteral("FirstScreenDone"), QVariant(true));
+        writeSetting(QStringLiteral("FirstScreenDone"), QVariant(true));
     }
 
     if (startupTimer) {
