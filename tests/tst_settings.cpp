@@ -94,6 +94,12 @@ void scribbleGlobals()
         *total = 999999;
 }
 
+// A typed value as QSettings streams it: the int 5 inside `depth` lists of one element each.
+QByteArray numberInLists(int depth)
+{
+    return "@Variant(" + QByteArray("\\0\\0\\0\\t\\0\\0\\0\\x1").repeated(depth) + "\\0\\0\\0\\x2\\0\\0\\0\\x5)";
+}
+
 } // namespace
 
 using Store = QMap<QString, QString>;
@@ -222,6 +228,7 @@ private slots:
             {"GainedMem1", "@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\x41\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)",
              "a map holding a huge list"},
             {"DelTempMessageFlag", deepList, "lists nested 100000 deep"},
+            {"DelTempMessageFlag", numberInLists(17), "a number in lists nested 17 deep, one more than kept"},
             {"AtStartDelTempFlag", '"' + hugeList + '"', "in quotes"},
             {"DelTempDirFlag", "\\x40Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)", "its @ escaped"},
             {"TrashSoundFlag", "a, " + hugeTextList, "an element of a list"},
@@ -369,6 +376,18 @@ private slots:
             QVERIFY2(file.readAll() == before, values.at(i).typeName());
             file.close();
         }
+    }
+
+    // The deepest value the guard keeps, a number in lists nested 16 deep, stays and reads back
+    // as Qt streams it; one list more is taken out (loadsTheStore).
+    void keepsValuesNestedSixteenDeep()
+    {
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=true\n[Kept]\nNested=" + numberInLists(16) + '\n');
+        loadSettings();
+        QVariant nested = 5;
+        for (int i = 0; i < 16; ++i)
+            nested = QVariantList{nested};
+        QCOMPARE(settings.value(QStringLiteral("Kept/Nested")), nested);
     }
 
     // The organisation's file is read for keys the program's own file lacks; it is never
