@@ -182,6 +182,13 @@ private slots:
             {"DelTempHours", "@Variant(\\0\\0\\0\\x83\\xfb)", 1, "char -5, which is signed"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x86\\xfa)", 250, "unsigned char 250"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x6\\xff\\xf0\\0\\0\\0\\0\\0\\0)", 1, "the double -inf"},
+            // A real number in the range reads as the nearest hour, never cut down.
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x87\\x3f\\xcc\\xcc\\xcd)", 2, "the float 1.6"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x6\\x40\\x47\\xcc\\xcc\\xcc\\xcc\\xcc\\xcd)", 48, "the double 47.6"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x40\\x3\\x33\\x33\\x33\\x33\\x33\\x33)", 2,
+             "the JSON number 2.4"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x3f\\xf9\\x99\\x99\\x99\\x99\\x99\\x9a)", 2,
+             "the JSON number 1.6"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x46)>Y9\\xa0\\x8c\\xea)", 999, "the JSON number 1e30"},
             {"AnalysisPower", "@Variant(\\0\\0\\0\\x8e\\x2\\x46)>Y9\\xa0\\x8c\\xea)", 7, "the JSON number 1e30"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\xc6)>Y9\\xa0\\x8c\\xea)", 1, "the JSON number -1e30"},
