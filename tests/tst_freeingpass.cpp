@@ -308,6 +308,14 @@ private slots:
                                          << quint64(2) << quint64(0) << quint64(2);
         QTest::newRow("three rises add up") << status(1000000, 1000, 1000) << status(1001024, 2024, 2024) << quint64(0)
                                             << quint64(3) << quint64(0) << quint64(3);
+        // A figure that falls counts as nothing: it neither wraps the gain round nor takes off another's rise.
+        QTest::newRow("commit room falls") << status(1000000, 9000, 1000) << status(1002048, 1000, 1000) << quint64(0)
+                                           << quint64(2) << quint64(0) << quint64(2);
+        QTest::newRow("address space falls") << status(1000000, 1000, 9000) << status(1001024, 2024, 1000) << quint64(0)
+                                             << quint64(2) << quint64(0) << quint64(2);
+        QTest::newRow("a fall smaller than another's rise")
+            << status(1000000, 0, 600000) << status(2024000, 0, 88000) << quint64(0) << quint64(1000) << quint64(0)
+            << quint64(1000);
         QTest::newRow("carry into the units") << status(1000000) << status(1000000 + 1024000) << quint64(1048000)
                                               << quint64(1000) << quint64(1) << quint64(424);
     }
@@ -340,7 +348,7 @@ private slots:
     void noGainWritesNothing()
     {
         fake.failAllClaims = true;
-        script = {status(1000000, 5000, 5000), status(999000, 4000, 5000)};
+        script = {status(1000000, 5000, 5000), status(999000, 4000, 4000)};
         passOnNextTick();
         tick();
         QCOMPARE(sessionFreedKB, quint64(0));

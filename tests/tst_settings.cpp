@@ -98,6 +98,12 @@ void scribbleGlobals()
         *total = 999999;
 }
 
+// A typed value as QSettings streams it: the int 5 inside `depth` lists of one element each.
+QByteArray numberInLists(int depth)
+{
+    return "@Variant(" + QByteArray("\\0\\0\\0\\t\\0\\0\\0\\x1").repeated(depth) + "\\0\\0\\0\\x2\\0\\0\\0\\x5)";
+}
+
 } // namespace
 
 using Store = QMap<QString, QString>;
@@ -180,6 +186,13 @@ private slots:
             {"DelTempHours", "@Variant(\\0\\0\\0\\x83\\xfb)", 1, "char -5, which is signed"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x86\\xfa)", 250, "unsigned char 250"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x6\\xff\\xf0\\0\\0\\0\\0\\0\\0)", 1, "the double -inf"},
+            // A real number in the range reads as the nearest hour, never cut down.
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x87\\x3f\\xcc\\xcc\\xcd)", 2, "the float 1.6"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x6\\x40\\x47\\xcc\\xcc\\xcc\\xcc\\xcc\\xcd)", 48, "the double 47.6"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x40\\x3\\x33\\x33\\x33\\x33\\x33\\x33)", 2,
+             "the JSON number 2.4"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x3f\\xf9\\x99\\x99\\x99\\x99\\x99\\x9a)", 2,
+             "the JSON number 1.6"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\x46)>Y9\\xa0\\x8c\\xea)", 999, "the JSON number 1e30"},
             {"AnalysisPower", "@Variant(\\0\\0\\0\\x8e\\x2\\x46)>Y9\\xa0\\x8c\\xea)", 7, "the JSON number 1e30"},
             {"DelTempHours", "@Variant(\\0\\0\\0\\x8e\\x2\\xc6)>Y9\\xa0\\x8c\\xea)", 1, "the JSON number -1e30"},
@@ -226,6 +239,7 @@ private slots:
             {"GainedMem1", "@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\x41\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)",
              "a map holding a huge list"},
             {"DelTempMessageFlag", deepList, "lists nested 100000 deep"},
+            {"DelTempMessageFlag", numberInLists(17), "a number in lists nested 17 deep, one more than kept"},
             {"AtStartDelTempFlag", '"' + hugeList + '"', "in quotes"},
             {"DelTempDirFlag", "\\x40Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)", "its @ escaped"},
             {"TrashSoundFlag", "a, " + hugeTextList, "an element of a list"},
@@ -373,6 +387,18 @@ private slots:
             QVERIFY2(file.readAll() == before, values.at(i).typeName());
             file.close();
         }
+    }
+
+    // The deepest value the guard keeps, a number in lists nested 16 deep, stays and reads back
+    // as Qt streams it; one list more is taken out (loadsTheStore).
+    void keepsValuesNestedSixteenDeep()
+    {
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=true\n[Kept]\nNested=" + numberInLists(16) + '\n');
+        loadSettings();
+        QVariant nested = 5;
+        for (int i = 0; i < 16; ++i)
+            nested = QVariantList{nested};
+        QCOMPARE(settings.value(QStringLiteral("Kept/Nested")), nested);
     }
 
     // The organisation's file is read for keys the program's own file lacks; it is never

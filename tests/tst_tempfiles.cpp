@@ -272,6 +272,61 @@ private slots:
         QVERIFY(tree::exists(inside));
     }
 
+    // A folder without its owner's write bit gets that bit only when it is old, so that its old
+    // entries can go; one young by any of its times keeps its mode, and so everything in it.
+    void onlyOldFoldersGetTheWriteBit_data()
+    {
+        QTest::addColumn<QString>("young"); // which of the folder's times is recent, if any
+        QTest::addColumn<unsigned>("mode");
+        QTest::addColumn<unsigned>("modeAfter");
+        QTest::newRow("old, readable by all") << QString() << 0555u << 0755u;
+        QTest::newRow("old, the owner's alone") << QString() << 0500u << 0700u;
+        QTest::newRow("created just now") << "created" << 0555u << 0555u;
+        QTest::newRow("modified recently") << "modified" << 0555u << 0555u;
+        QTest::newRow("read recently") << "read" << 0555u << 0555u;
+    }
+
+    void onlyOldFoldersGetTheWriteBit()
+    {
+        QFETCH(QString, young);
+        QFETCH(unsigned, mode);
+        QFETCH(unsigned, modeAfter);
+        // Files are created now: by the real clock they are young, with the clock moved ahead old.
+        const QDateTime now = young == QLatin1String("created") ? machine(1, 10, 0) : everythingOld();
+        const qint64 recent = now.toMSecsSinceEpoch();
+        const qint64 longAgo = now.addSecs(-100 * hour).toMSecsSinceEpoch();
+        const QString user = tree::folder(work + QLatin1String("/user"));
+        const QString c = tree::folder(user + QLatin1String("/cand"));
+        const QString folder = tree::folder(c + QLatin1String("/folder"));
+        const QString old = tree::file(folder + QLatin1String("/old"));
+        // Keeps an old folder, so that its mode can be seen afterwards.
+        const QString kept = tree::file(folder + QLatin1String("/recent"));
+        QVERIFY(tree::setTimes(kept, recent, recent));
+        QVERIFY(testenv::giveToUnprivileged(user));
+        QVERIFY(tree::setTimes(folder, young == QLatin1String("read") ? recent : longAgo,
+                               young == QLatin1String("modified") ? recent : longAgo));
+        QVERIFY(tree::setMode(folder, mode));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            user,
+            [&] {
+                deleteOldFilesIn(c);
+                return QList<qint64>{qint64(sessionTempCount)};
+            },
+            results);
+        const unsigned after = tree::mode(folder);
+        tree::setMode(folder, 0755);
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        const bool folderOld = young.isEmpty();
+        QCOMPARE(after, modeAfter);
+        QCOMPARE(results, QList<qint64>{folderOld ? 1 : 0});
+        QCOMPARE(tree::exists(old), !folderOld);
+        QVERIFY(tree::exists(kept));
+    }
+
     void safetyTest_data()
     {
         QTest::addColumn<QString>("path");
