@@ -1,0 +1,244 @@
+#!/bin/bash
+# Starts the real program in hostile or unlucky environments and checks from outside that it
+# deletes no file it should keep and keeps running:
+#   - TMP or TEMP holding a relative path, from the home or another folder;
+#   - variables spelled tmp, temp or Tmp (other variables on Linux);
+#   - HOME unset while TMPDIR names the home the account database gives (a private passwd
+#     file, bound over /etc/passwd in a mount namespace of this script's own);
+#   - TMPDIR a bind mount of the home;
+#   - a settings file holding an unreadable list value that cannot be rewritten at start: a
+#     read-only folder or file, a full disk freed after 6 s, another writer's lock held 8 s.
+#
+#   hostile-env.sh QUILLMERE
+#
+# Needs root (mounts, a second user); without it the script says so and ends. The program
+# runs as that second user, with its clock three days ahead (as in corrupt-settings.sh), so a
+# file made now is old in its eyes. Every case that must keep a file also has the cleaner
+# delete a control file from a private folder it may clean, so that a kept file says something.
+set -u
+
+program=${1:?usage: hostile-env.sh QUILLMERE}
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "$0")/../e2e/lib.sh"
+if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
+    echo "note: needs root and mount namespaces: hostile environments not tried"
+    exit 0
+fi
+# A mount namespace of our own too: the bind mounts below vanish with the script.
+if [ -z "${QUILLMERE_HOSTILE_NS:-}" ]; then
+    export QUILLMERE_HOSTILE_NS=1
+    exec unshare -m --propagation private bash "$0" "$@"
+fi
+isolate "$@"
+need_tools Xvfb trayer xdotool xwininfo faketime setpriv
+[ -x "$program" ] || die "no program at $program"
+make_private_root
+mkdir -p "$root/bin"
+cp "$program" "$root/bin/quillmere" || die "cannot copy $program"
+program="$root/bin/quillmere"
+chmod 755 "$root" "$root/bin"
+start_x
+
+uid=65533
+as_user=(setpriv --reuid=$uid --regid=$uid --clear-groups)
+uptime_s=$(cut -d. -f1 /proc/uptime)
+ahead=$((uptime_s + 3 * 86400))
+[ "$ahead" -lt $((990 * 3600)) ] || die "up for $uptime_s s: a file older than the system start is older than 999 hours"
+
+# fresh: empties the private folders (and the work folder) and gives them to the user.
+fresh() {
+    local d
+    for d in home config data xdg runtime tmp work ctl; do
+        rm -rf "${root:?}/$d"
+        mkdir -p "$root/$d"
+    done
+    chmod 700 "$root/runtime"
+    mkdir -p "$(dirname "$conf")"
+    chown -R "$uid:$uid" "$root"/{home,config,data,xdg,runtime,tmp,work,ctl}
+}
+# made PATH...: files written now (old in the program's eyes), owned by the user.
+made() {
+    local f
+    for f in "$@"; do
+        mkdir -p "$(dirname "$f")"
+        printf '12345' >"$f"
+    done
+    chown -R "$uid:$uid" "$root"/{ctl,work,home,tmp,acct} 2>/dev/null
+}
+# settings DIRFLAG ENVFLAG HOURS [LINE]: the store, with the at-start cleaning of the chosen sources.
+# With a LINE, StartWithWindowFlag is left out: the program then writes it at start.
+settings() {
+    printf '[General]\nFirstScreenDone=true\n%s\nAtStartCleanTrashFlag=false\n' "${4:-StartWithWindowFlag=false}" >"$conf"
+    printf 'DelTempWinFlag=false\nDelTempDrivesFlag=false\nAtStartDelTempFlag=true\nDelTempDirFlag=%s\n' "$1" >>"$conf"
+    printf 'DelTempEnvFlag=%s\nDelTempHours=%s\n' "$2" "$3" >>"$conf"
+    chown "$uid:$uid" "$conf"
+}
+# launch CWD [WRAPPER...]: starts the program as the user from CWD, its clock three days ahead.
+launch() {
+    local cwd=$1
+    shift
+    : >"$root/program.log"
+    pushd "$cwd" >/dev/null || return 1
+    start_program "$@" "${as_user[@]}" faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
+    local started=$?
+    popd >/dev/null || return 1
+    return $started
+}
+stop() {
+    kill "$gui_pid" 2>/dev/null
+    wait_for 10 ended || kill -9 "$gui_pid" "$app_pid" 2>/dev/null
+    if grep -q 'ERROR: AddressSanitizer\|runtime error:' "$root/program.log"; then
+        fail "$1: sanitizer report: $(head -c 4000 "$root/program.log")"
+    fi
+}
+# keeps NAME CONTROL FILE...: once the cleaner has deleted CONTROL, every FILE must still be there.
+keeps() {
+    local name=$1 control=$2 f
+    shift 2
+    if ! wait_for 30 test ! -e "$control"; then
+        fail "$name: the control file was not deleted: the cleaner did not run ($(head -c 2000 "$root/program.log"))"
+        return
+    fi
+    for f in "$@"; do
+        if [ -e "$f" ]; then
+            pass "$name: ${f#"$root"/} stays"
+        else
+            fail "$name: ${f#"$root"/} was deleted"
+        fi
+    done
+}
+
+# --- Sources named by TMP and TEMP ---
+# Relative values, from the home as a session autostart starts the program, and from elsewhere.
+fresh
+settings false true 48
+made "$root/ctl/control" "$root/home/Documents/thesis.odt"
+launch "$root/home" env TEMP="$root/ctl" TMP=Documents && keeps "TMP=Documents from the home" "$root/ctl/control" \
+    "$root/home/Documents/thesis.odt"
+stop "TMP=Documents"
+made "$root/ctl/control" "$root/home/notes/old/draft.txt"
+launch "$root/home" env TMP="$root/ctl" TEMP=notes/old && keeps "TEMP=notes/old" "$root/ctl/control" \
+    "$root/home/notes/old/draft.txt"
+stop "TEMP=notes/old"
+made "$root/ctl/control" "$root/work/project/src/main.c" "$root/work/project/README"
+launch "$root/work/project/src" env TEMP="$root/ctl" TMP=.. && keeps "TMP=.. from a project's folder" \
+    "$root/ctl/control" "$root/work/project/src/main.c" "$root/work/project/README"
+stop "TMP=.."
+# Only TMP and TEMP spelled so.
+made "$root/ctl/control" "$root/work/lower/a" "$root/work/mixed/b" "$root/work/lowtemp/c"
+launch "$root/home" env TMP="$root/ctl" tmp="$root/work/lower" Tmp="$root/work/mixed" temp="$root/work/lowtemp" &&
+    keeps "tmp, Tmp and temp" "$root/ctl/control" "$root/work/lower/a" "$root/work/mixed/b" "$root/work/lowtemp/c"
+stop "tmp, Tmp and temp"
+
+# --- The home ---
+# HOME unset, TMPDIR the home the account database names.
+fresh
+settings true true 48
+mkdir -p "$root/acct"
+made "$root/ctl/control" "$root/acct/Documents/thesis.odt" "$root/acct/.profile"
+chown -R "$uid:$uid" "$root/acct"
+cp /etc/passwd "$root/passwd"
+echo "qmvictim:x:$uid:$uid::$root/acct:/bin/sh" >>"$root/passwd"
+mount --bind "$root/passwd" /etc/passwd || die "cannot bind a private passwd file"
+launch "$root/work" env -u HOME TMPDIR="$root/acct" TMP="$root/ctl" &&
+    keeps "HOME unset, TMPDIR the account's home" "$root/ctl/control" "$root/acct/Documents/thesis.odt" \
+        "$root/acct/.profile"
+stop "HOME unset"
+umount /etc/passwd
+# TMPDIR a bind mount of the home.
+made "$root/ctl/control" "$root/home/Documents/thesis.odt" "$root/home/.profile"
+mkdir -p "$root/bound"
+mount --bind "$root/home" "$root/bound" || die "cannot bind-mount the home"
+launch "$root/work" env TMPDIR="$root/bound" TMP="$root/ctl" &&
+    keeps "TMPDIR a bind mount of the home" "$root/ctl/control" "$root/home/Documents/thesis.odt" \
+        "$root/home/.profile"
+stop "bind mount of the home"
+umount "$root/bound"
+
+# --- Settings that cannot be rewritten at start ---
+# A list whose count QSettings would reserve gigabytes for, beside the user's own choices:
+# 999 hours, no first-run box. The first-run box and a deleted file show keys read as defaults.
+unreadable='AnalysisPower=@Variant(\0\0\0\t\x7f\xff\xff\xff)'
+box_shown=""
+holds_settings() {
+    local name=$1 old="$root/tmp/three-days-old"
+    box_shown=""
+    if ! wait_for 30 find_icon; then
+        fail "$name: no tray icon within 30 s ($(head -c 2000 "$root/program.log"))"
+        return 1
+    fi
+    # The at-start work runs a second after the icon; give it that and more.
+    sleep 4
+    if find_window "Quillmere: First run"; then
+        fail "$name: the first-run box came back"
+        box_shown=1
+    else
+        pass "$name: no first-run box"
+    fi
+    [ -e "$old" ] && pass "$name: a file three days old stays (999 hours)" ||
+        fail "$name: a file three days old was deleted"
+    running && pass "$name: the program runs" || fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
+}
+# once_free NAME: the obstacle is gone; within 15 s the line must go, the rest stay, what the
+# program wrote meanwhile land, and the program run on.
+once_free() {
+    local name=$1
+    # A first-run box that came back writes its answer, as a user would give it.
+    [ -n "$box_shown" ] && answer "Quillmere: First run" n
+    if wait_for 15 sh -c "! grep -q '^AnalysisPower=' '$conf'"; then
+        pass "$name: the unreadable line is gone once the file can be rewritten"
+    else
+        fail "$name: the unreadable line is still there 15 s after the file could be rewritten"
+    fi
+    sleep 2
+    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: every other key stays" ||
+        fail "$name: keys lost: $(tr '\n' ' ' <"$conf")"
+    conf_is StartWithWindowFlag true && pass "$name: the key written at start has landed" ||
+        fail "$name: StartWithWindowFlag was not written"
+    running && pass "$name: the program still runs" ||
+        fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
+}
+
+for obstacle in folder file disk lock; do
+    fresh
+    settings true false 999 "$unreadable"
+    made "$root/tmp/three-days-old"
+    folder=$(dirname "$conf")
+    case $obstacle in
+    folder) chmod 555 "$folder" ;;
+    file) chmod 444 "$conf" ;;
+    disk)
+        cp "$conf" "$root/conf.saved"
+        mount -t tmpfs -o "size=64k,mode=0755,uid=$uid,gid=$uid" tmpfs "$folder" || die "cannot mount a tmpfs"
+        cp "$root/conf.saved" "$conf" && chown "$uid:$uid" "$conf"
+        "${as_user[@]}" sh -c "cat /dev/zero >'$folder/filler' 2>/dev/null"
+        ;;
+    lock)
+        # As another program's QLockFile leaves it while it writes: its pid and name, and fresh
+        # by the program's clock (QLockFile takes a lock older than 30 s for a stale one).
+        "${as_user[@]}" bash -c "printf '%s\nbash\n\n' \$\$ >'$conf.lock'
+            touch -d @\$((\$(date +%s) + $ahead)) '$conf.lock'; sleep 8; rm -f '$conf.lock'" &
+        pids+=($!)
+        wait_for 5 test -e "$conf.lock"
+        ;;
+    esac
+    launch "$root/home"
+    holds_settings "settings, $obstacle"
+    case $obstacle in
+    folder) chmod 755 "$folder" ;;
+    file) chmod 644 "$conf" ;;
+    disk)
+        sleep 2 # freed 6 s after the start
+        rm -f "$folder/filler"
+        ;;
+    esac
+    once_free "settings, $obstacle"
+    stop "settings, $obstacle"
+    [ "$obstacle" = disk ] && umount "$folder"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all hostile environments passed"
