@@ -9,7 +9,6 @@
 #include <QJsonValue>
 #include <QtTest>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -467,22 +466,10 @@ private slots:
         const QString config = testenv::root() + QStringLiteral("/config");
         QVERIFY(folder.startsWith(config + QLatin1Char('/')));
         QDir().mkpath(folder);
-        struct Unmount
-        {
-            QByteArray point;
-            ~Unmount()
-            {
-                if (!point.isEmpty())
-                    ::umount2(point.constData(), MNT_DETACH);
-            }
-        } disk;
-        if (obstacle == QLatin1String("disk")) {
-            const QByteArray point = QFile::encodeName(folder);
-            const QByteArray options = "size=64k,mode=0755,uid=" + QByteArray::number(testenv::unprivilegedUid());
-            if (::mount("tmpfs", point.constData(), "tmpfs", 0, options.constData()) != 0)
-                QSKIP("cannot mount here");
-            disk.point = point;
-        }
+        testenv::Mount disk;
+        if (obstacle == QLatin1String("disk") &&
+            !disk.tmpfs(folder, "size=64k,mode=0755,uid=" + QByteArray::number(testenv::unprivilegedUid())))
+            QSKIP("cannot mount here");
         const QByteArray kept = "[General]\nStartWithWindowFlag=false\nDelTempHours=48\nFirstScreenDone=true\n";
         if (dateWrittenByQt) {
             testenv::writeSettingsFile(kept);

@@ -44,6 +44,24 @@ private:
     // about an hour after the files' real creation.
     QDateTime everythingOld() { return machine(1, 10, 11); }
 
+    // Cleans source as the user to whom file modes apply (root deletes whatever a mode says): the
+    // count of deleted files in results, the mode folder has afterwards in mode, and folder then
+    // opened again so that the test can remove it. False when no such user could be had.
+    static bool cleanAsUnprivileged(const QString &user, const QString &source, const QString &folder,
+                                    QList<qint64> &results, unsigned &mode)
+    {
+        const bool switched = testenv::asUnprivileged(
+            user,
+            [&] {
+                deleteOldFilesIn(source);
+                return QList<qint64>{qint64(sessionTempCount)};
+            },
+            results);
+        mode = tree::mode(folder);
+        tree::setMode(folder, 0755);
+        return switched;
+    }
+
     static QLabel *sessionLabel(const char *name)
     {
         QLabel *label = theStatsWindow->findChild<QLabel *>(QLatin1String(name));
@@ -254,16 +272,8 @@ private slots:
         QVERIFY(tree::setMode(locked, mode));
 
         QList<qint64> results;
-        const bool switched = testenv::asUnprivileged(
-            user,
-            [&] {
-                deleteOldFilesIn(c);
-                return QList<qint64>{qint64(sessionTempCount)};
-            },
-            results);
-        const unsigned modeAfter = tree::mode(locked);
-        tree::setMode(locked, 0755);
-        if (!switched)
+        unsigned modeAfter = 0;
+        if (!cleanAsUnprivileged(user, c, locked, results, modeAfter))
             QSKIP("cannot run as a user to whom file modes apply");
 
         QCOMPARE(results, QList<qint64>{1});
@@ -308,16 +318,8 @@ private slots:
         QVERIFY(tree::setMode(folder, mode));
 
         QList<qint64> results;
-        const bool switched = testenv::asUnprivileged(
-            user,
-            [&] {
-                deleteOldFilesIn(c);
-                return QList<qint64>{qint64(sessionTempCount)};
-            },
-            results);
-        const unsigned after = tree::mode(folder);
-        tree::setMode(folder, 0755);
-        if (!switched)
+        unsigned after = 0;
+        if (!cleanAsUnprivileged(user, c, folder, results, after))
             QSKIP("cannot run as a user to whom file modes apply");
 
         const bool folderOld = young.isEmpty();
@@ -473,22 +475,9 @@ private slots:
             fake->accountHomePath = tree::folder(account);
         if (!current.isEmpty())
             QVERIFY(QDir::setCurrent(tree::folder(current)));
-        struct Unmount
-        {
-            QByteArray point;
-            ~Unmount()
-            {
-                if (!point.isEmpty())
-                    ::umount2(point.constData(), MNT_DETACH);
-            }
-        } bound;
-        if (!boundFrom.isEmpty()) {
-            const QByteArray point = QFile::encodeName(tree::folder(path));
-            if (::mount(QFile::encodeName(tree::folder(boundFrom)).constData(), point.constData(), nullptr, MS_BIND,
-                        nullptr) != 0)
-                QSKIP("cannot mount here");
-            bound.point = point;
-        }
+        testenv::Mount bound;
+        if (!boundFrom.isEmpty() && !bound.bind(tree::folder(boundFrom), tree::folder(path)))
+            QSKIP("cannot mount here");
         const QString old = tree::file(path + QLatin1String("/old"));
         qputenv("TMP", QFile::encodeName(path));
         delTempEnvFlag = true;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +219,30 @@ bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> 
         return false;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         results = values;
+    return true;
+}
+
+Mount::~Mount()
+{
+    if (!m_point.isEmpty())
+        ::umount2(m_point.constData(), MNT_DETACH);
+}
+
+bool Mount::bind(const QString &from, const QString &at)
+{
+    const QByteArray point = QFile::encodeName(at);
+    if (::mount(QFile::encodeName(from).constData(), point.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return false;
+    m_point = point;
+    return true;
+}
+
+bool Mount::tmpfs(const QString &at, const QByteArray &options)
+{
+    const QByteArray point = QFile::encodeName(at);
+    if (::mount("tmpfs", point.constData(), "tmpfs", 0, options.constData()) != 0)
+        return false;
+    m_point = point;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #ifndef QUILLMERE_TESTS_TESTENVIRONMENT_H
 #define QUILLMERE_TESTS_TESTENVIRONMENT_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -51,6 +52,23 @@ bool giveToUnprivileged(const QString &path);
 // results receives what body returned, or stays empty when the child died. False when
 // the child could not become that user or could not enter folder.
 bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results);
+
+// A mount made for one test, detached again when it goes out of scope.
+class Mount
+{
+public:
+    Mount() = default;
+    ~Mount();
+    Mount(const Mount &) = delete;
+    Mount &operator=(const Mount &) = delete;
+
+    // False when mounting is not allowed here (the caller skips its case then).
+    bool bind(const QString &from, const QString &at);
+    bool tmpfs(const QString &at, const QByteArray &options);
+
+private:
+    QByteArray m_point;
+};
 
 } // namespace testenv
 
