@@ -88,9 +88,16 @@ quit_through_menu() {
         done
         return 1
     }
+    # A click lands on the right entry only once the menu has been laid out and drawn. The icon
+    # timer hides and shows the icon every minute, which closes an open menu: open it again then.
     for _ in 1 2 3; do
         click_icon 3
-        wait_for 20 find_menu && break
+        wait_for 20 find_menu || continue
+        last_picture=""
+        wait_for 30 painted "$menu" || echo "note: the menu is not drawn or still changing after 30 s"
+        viewable "$menu" && break
+        echo "note: the menu closed before it could be used; opening it again"
+        menu=""
     done
     if [ -z "$menu" ]; then
         fail "right click on the icon opened no menu"
@@ -98,9 +105,6 @@ quit_through_menu() {
         return 1
     fi
     pass "right click opens the tray menu"
-    # A click lands on the right entry only once the menu has been laid out and drawn.
-    last_picture=""
-    wait_for 30 painted "$menu" || echo "note: the menu is not drawn or still changing after 30 s"
     [ -n "${1:-}" ] && shot_window "$menu" "$1"
     # Quit is the menu's last entry: a click just above its bottom edge.
     local x y width height

@@ -113,8 +113,11 @@ program_env() {
         ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}:verify_asan_link_order=0"
         LSAN_OPTIONS="suppressions=$e2e_dir/lsan.supp:print_suppressions=0"
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
+    # No OpenGL: a widgets program needs none, and Mesa's GLX, asked for a visual when a dialog's
+    # window is made, loads a DRI driver that keeps a buffer to the end of the process and is
+    # unloaded before LeakSanitizer can name it.
     if [ -n "${DISPLAY:-}" ]; then
-        quillmere_env+=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb)
+        quillmere_env+=(DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none)
     else
         quillmere_env+=(QT_QPA_PLATFORM=offscreen)
     fi
@@ -169,6 +172,8 @@ window_geometry() {
         /Width:/ { w = $2 } /Height:/ { h = $2 }
         END { if (w == "") exit 1; print x, y, w, h }'
 }
+
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 # painted WINDOW: the window shows a drawn picture (more than a handful of colours) that did not
 # change since the previous call; the picture is remembered in $last_picture. Poll it with wait_for
