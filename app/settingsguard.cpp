@@ -100,11 +100,24 @@ private:
         return value(int(type), depth);
     }
 
-    // Lists reserve room for the count they read before they read a single element: every
-    // element must follow, so that the count is bounded by the length of the line.
-    bool value(int type, int depth)
+    // A count, then that many elements, each read by element. Lists reserve room for the count
+    // they read before they read a single element: every element must follow, so that the
+    // count is bounded by the length of the line.
+    template <class Element>
+    bool elements(Element element)
     {
         quint32 n = 0;
+        if (!number(n))
+            return false;
+        while (n-- > 0) {
+            if (!element())
+                return false;
+        }
+        return true;
+    }
+
+    bool value(int type, int depth)
+    {
         switch (type) {
         case QMetaType::UnknownType: // an invalid variant: Qt 4 streams wrote an empty text after it
             return !qt4Stream || text();
@@ -155,38 +168,14 @@ private:
                 return false;
             }
         case QMetaType::QStringList:
-            if (!number(n))
-                return false;
-            while (n-- > 0) {
-                if (!text())
-                    return false;
-            }
-            return true;
+            return elements([this] { return text(); });
         case QMetaType::QByteArrayList:
-            if (!number(n))
-                return false;
-            while (n-- > 0) {
-                if (!bytes())
-                    return false;
-            }
-            return true;
+            return elements([this] { return bytes(); });
         case QMetaType::QVariantList:
-            if (!number(n))
-                return false;
-            while (n-- > 0) {
-                if (!variant(depth + 1))
-                    return false;
-            }
-            return true;
+            return elements([this, depth] { return variant(depth + 1); });
         case QMetaType::QVariantMap:
         case QMetaType::QVariantHash:
-            if (!number(n))
-                return false;
-            while (n-- > 0) {
-                if (!text() || !variant(depth + 1))
-                    return false;
-            }
-            return true;
+            return elements([this, depth] { return text() && variant(depth + 1); });
         default:
             // Dates, geometry, colours, images, regions, ...: nothing this program stores, and
             // several of them reserve, decode or loop by counts they read.

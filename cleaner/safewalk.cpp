@@ -362,12 +362,13 @@ Result walk(int dirfd, Mode mode, const LimitFunction &limit, const FolderIds &s
     return Walker(mode, limit, skip).run(dirfd);
 }
 
-FolderId currentFolder()
+namespace {
+
+FolderId identityAt(const char *path, int flags)
 {
     FolderId id;
     struct statx st;
-    // Not ".": looking that up needs the search bit on the folder, which its owner may have taken away.
-    if (::statx(AT_FDCWD, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) == 0 && S_ISDIR(st.stx_mode)) {
+    if (::statx(AT_FDCWD, path, flags, STATX_TYPE | STATX_INO, &st) == 0 && S_ISDIR(st.stx_mode)) {
         id.valid = true;
         id.dev = deviceOf(st);
         id.ino = st.stx_ino;
@@ -375,17 +376,17 @@ FolderId currentFolder()
     return id;
 }
 
+} // namespace
+
+FolderId currentFolder()
+{
+    // Not ".": looking that up needs the search bit on the folder, which its owner may have taken away.
+    return identityAt("", AT_EMPTY_PATH);
+}
+
 FolderId folderAt(const QByteArray &path)
 {
-    FolderId id;
-    struct statx st;
-    if (!path.isEmpty() && ::statx(AT_FDCWD, path.constData(), AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &st) == 0 &&
-        S_ISDIR(st.stx_mode)) {
-        id.valid = true;
-        id.dev = deviceOf(st);
-        id.ino = st.stx_ino;
-    }
-    return id;
+    return path.isEmpty() ? FolderId() : identityAt(path.constData(), AT_NO_AUTOMOUNT);
 }
 
 bool removeEntry(int dirfd, const char *name)
