@@ -57,14 +57,23 @@ int copyToNewFile(const QString &source, const QString &target)
     // a link included, makes the open fail instead of being followed or truncated.
     const int fd =
         ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    struct stat created;
     QFile out;
-    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (fd < 0 || ::fstat(fd, &created) != 0 ||
+        !out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)
             ::close(fd);
         in.close();
         return 2;
     }
-    return copyOpenFiles(in, out);
+    const int code = copyOpenFiles(in, out);
+    // A short copy (a full disk) would pass for the whole file with whoever opens it next:
+    // the file we created goes again, and only that one, should the name hold another by now.
+    struct stat st;
+    if (code != 0 && ::lstat(QFile::encodeName(target).constData(), &st) == 0 && st.st_dev == created.st_dev &&
+        st.st_ino == created.st_ino)
+        ::unlink(QFile::encodeName(target).constData());
+    return code;
 }
 
 namespace {

@@ -350,6 +350,50 @@ private slots:
         QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"plain"});
         QCOMPARE(contents(work + QStringLiteral("/plain")), QByteArray("a regular file"));
     }
+
+    void fullDiskLeavesNoShortDocument_data()
+    {
+        QTest::addColumn<int>("freeBytes"); // room left on the disk before the documents are written
+        QTest::newRow("no room at all") << 0;
+        QTest::newRow("room for part of the documents") << 16 * 1024;
+    }
+
+    // A document cut short by a full disk would open as an empty or broken page from Help or
+    // License: none is left behind, and the next start with room writes every one in full.
+    void fullDiskLeavesNoShortDocument()
+    {
+        QFETCH(int, freeBytes);
+        const QString folder = work + QStringLiteral("/program");
+        QVERIFY(QDir().mkpath(folder));
+        testenv::Mount disk;
+        if (!disk.tmpfs(folder, "size=256k,mode=0755"))
+            QSKIP("a tmpfs cannot be mounted here");
+
+        const QString filler = folder + QStringLiteral("/filler");
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (fill.write(block) == block.size()) {
+        }
+        fill.close();
+        QVERIFY(fill.resize(qMax<qint64>(0, fill.size() - freeBytes)));
+
+        writeDocuments(folder);
+        int whole = 0;
+        for (const QString &name : documents) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (entryMode(path) == -1)
+                continue;
+            QCOMPARE(contents(path), contents(QStringLiteral(":/") + name));
+            ++whole;
+        }
+        QVERIFY(whole < documents.size());
+
+        QVERIFY(QFile::remove(filler));
+        writeDocuments(folder);
+        for (const QString &name : documents)
+            QCOMPARE(contents(folder + QLatin1Char('/') + name), contents(QStringLiteral(":/") + name));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCopyFile)
