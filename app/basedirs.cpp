@@ -75,11 +75,11 @@ void applyToSettings()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user);
 
-    // Qt takes every entry of XDG_CONFIG_DIRS against the current folder for the system files,
-    // and QSettings::setPath would make it read a single folder: the variable itself is
-    // rewritten, and only when it holds an entry the rules ignore, so that a list of absolute
-    // folders reaches Qt as it was given. With no absolute entry left it is unset, which
-    // means /etc/xdg to Qt and to the rules alike.
+    // Qt reads the system files from every entry of XDG_CONFIG_DIRS, a relative one against the
+    // current folder, and QSettings::setPath would make it read a single folder: the variable
+    // itself is rewritten, and only when it holds an entry the rules ignore, so that a list of
+    // absolute folders reaches Qt as it was given. With no absolute entry left it is unset,
+    // which means /etc/xdg to Qt and to the rules alike. Programs we start inherit the same.
     const QByteArray dirs = qgetenv("XDG_CONFIG_DIRS");
     const QByteArray absolute = absoluteEntries(dirs).join(':');
     if (absolute == dirs)
