@@ -1,5 +1,6 @@
 #include "app/autostart.h"
 
+#include "app/basedirs.h"
 #include "app/globals.h"
 #include "app/settings.h"
 
@@ -19,33 +20,16 @@ namespace {
 
 const QString entryName = QStringLiteral("Quillmere.desktop");
 
-// The XDG base-directory rules ignore relative entries: they are treated as unset.
-QString firstAbsolute(const QString &list)
-{
-    const QStringList entries = list.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &entry : entries) {
-        if (QDir::isAbsolutePath(entry))
-            return entry;
-    }
-    return QString();
-}
-
 // The system-wide folder: the machine key, usually closed to the user.
 QString systemFolder()
 {
-    QString base = firstAbsolute(qEnvironmentVariable("XDG_CONFIG_DIRS"));
-    if (base.isEmpty())
-        base = QStringLiteral("/etc/xdg");
-    return base + QStringLiteral("/autostart");
+    return basedirs::configDirs().first() + QStringLiteral("/autostart");
 }
 
 // The user's own folder: the user key.
 QString userFolder()
 {
-    QString base = firstAbsolute(qEnvironmentVariable("XDG_CONFIG_HOME"));
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/autostart");
+    return basedirs::configHome() + QStringLiteral("/autostart");
 }
 
 QString entryIn(const QString &folder)

@@ -1,5 +1,6 @@
 #include "app/globals.h"
 
+#include "app/basedirs.h"
 #include "platform/platform.h"
 
 int freeMemoryPercent = 100;
@@ -56,5 +57,8 @@ QString systemDirectory;
 QTranslator appTranslator;
 QTranslator qtTranslator;
 QDateTime bootTime = bootTimeFrom(QDateTime::currentDateTime(), platform::instance().uptimeMs());
+// Qt would take a relative XDG_CONFIG_HOME against the current folder: the folders are
+// resolved first, so that the store finds the user's file wherever we were started from.
+static const bool settingsFoldersResolved = (basedirs::applyToSettings(), true);
 QSettings settings(QStringLiteral("OSTRAVEN"), QStringLiteral("Quillmere"));
 QString languageName;

@@ -1,5 +1,7 @@
 #include "app/settingsguard.h"
 
+#include "app/basedirs.h"
+
 #include <QFile>
 #include <QLockFile>
 #include <QMetaType>
@@ -426,11 +428,18 @@ QStringList fallbackFiles(const QSettings &store)
 {
     const QString organisation = store.organizationName();
     const QString application = store.applicationName();
-    return {
-        QSettings(store.format(), QSettings::UserScope, organisation).fileName(),
-        QSettings(store.format(), QSettings::SystemScope, organisation, application).fileName(),
-        QSettings(store.format(), QSettings::SystemScope, organisation).fileName(),
-    };
+    QStringList files{QSettings(store.format(), QSettings::UserScope, organisation).fileName()};
+    // The system files are read from every folder of XDG_CONFIG_DIRS, the application's
+    // in each folder first, then the organisation's, as QSettings reads them.
+    const QString extension = store.format() == QSettings::IniFormat ? QStringLiteral(".ini") : QStringLiteral(".conf");
+    const QStringList dirs = basedirs::configDirs();
+    if (!application.isEmpty()) {
+        for (const QString &dir : dirs)
+            files << dir + QLatin1Char('/') + organisation + QLatin1Char('/') + application + extension;
+    }
+    for (const QString &dir : dirs)
+        files << dir + QLatin1Char('/') + organisation + extension;
+    return files;
 }
 
 bool setAsideUnreadableValues(QSettings &store, int lockWaitMs)

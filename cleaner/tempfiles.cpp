@@ -1,5 +1,6 @@
 #include "cleaner/tempfiles.h"
 
+#include "app/basedirs.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "cleaner/safewalk.h"
@@ -105,16 +106,38 @@ QStringList homeFolders()
     return homes;
 }
 
+// The user's configuration and data folders: a live or kiosk setup may put them below a
+// temporary folder, and they hold our settings and other programs' files, old or not.
+QStringList baseFolders()
+{
+    return {basedirs::configHome(), basedirs::dataHome()};
+}
+
 // Folders no walk enters, whatever name or mount leads to them: whoever started us works in
-// the current folder, and the home and the program's folder are never temporary data.
+// the current folder, and the home, the program's folder and the base folders are never
+// temporary data.
 safewalk::FolderIds protectedFolders()
 {
     safewalk::FolderIds ids{safewalk::currentFolder()};
     QStringList folders = homeFolders();
-    folders << platform::instance().programFolder();
+    folders << platform::instance().programFolder() << baseFolders();
     for (const QString &folder : folders)
         ids.push_back(safewalk::folderAt(QFile::encodeName(QDir(folder).absolutePath())));
     return ids;
+}
+
+// True when the candidate is one of the base folders, by name or by identity (a bind mount of one).
+bool isBaseFolder(const QString &candidate)
+{
+    const safewalk::FolderId id = safewalk::folderAt(QFile::encodeName(candidate));
+    for (const QString &folder : baseFolders()) {
+        if (spellings(folder).contains(candidate))
+            return true;
+        const safewalk::FolderId base = safewalk::folderAt(QFile::encodeName(folder));
+        if (id.valid && base.valid && id.dev == base.dev && id.ino == base.ino)
+            return true;
+    }
+    return false;
 }
 
 // True when one of the user's own folders (given in its spellings) is the candidate or lies inside it.
@@ -186,6 +209,8 @@ bool isCleanableTempDir(const QString &path)
             return false;
     }
     if (holdsAny(absolute, spellings(platform::instance().programFolder())))
+        return false;
+    if (isBaseFolder(absolute))
         return false;
     if (liesInSystemFolder(absolute))
         return false;

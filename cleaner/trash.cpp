@@ -1,12 +1,12 @@
 #include "cleaner/trash.h"
 
+#include "app/basedirs.h"
 #include "app/globals.h"
 #include "app/settings.h"
 #include "cleaner/safewalk.h"
 #include "dialogs/statswindow.h"
 #include "platform/platform.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QVariant>
@@ -36,9 +36,7 @@ public:
     // False when the home trash exists but cannot be read.
     bool open()
     {
-        QString data = qEnvironmentVariable("XDG_DATA_HOME");
-        if (data.isEmpty() || QDir::isRelativePath(data))
-            data = QDir::homePath() + QLatin1String("/.local/share");
+        const QString data = basedirs::dataHome();
         // The home trash is the user's own: a link there is the user's choice and is followed.
         const int home =
             ::open(QFile::encodeName(data + QLatin1String("/Trash")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

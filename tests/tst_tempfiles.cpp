@@ -547,6 +547,134 @@ private slots:
         QVERIFY(kept);
     }
 
+    // The user's config and data folders are never temporary data: a live or kiosk setup may put
+    // them below a temporary folder. Wherever they lie in a source, and by whatever name they are
+    // reached there, they are not entered, while the rest of that source is cleaned.
+    void configAndDataFoldersAreNeverEntered_data()
+    {
+        // XDG_CONFIG_HOME and XDG_DATA_HOME ("unset" to unset them), a name below the home that
+        // is made a link to the kept folder, and the folder (given as a source) that a bind
+        // mount shows again at the source.
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QString>("linkInHome");
+        QTest::addColumn<QString>("boundFrom");
+        // Below the source: the folder that keeps its old files.
+        QTest::addColumn<QString>("kept");
+        const QString w = testenv::root() + QLatin1String("/work");
+        const QString s = w + QLatin1String("/source");
+        const QString unset = QStringLiteral("unset");
+        const QString none;
+        QTest::newRow("XDG_CONFIG_HOME inside the source") << s + "/cfg" << unset << none << none << "cfg";
+        QTest::newRow("XDG_DATA_HOME inside the source") << unset << s + "/a/share" << none << none << "a/share";
+        // ~/.config, a link into the temporary folder, is what a relative value means.
+        QTest::newRow("relative XDG_CONFIG_HOME, ~/.config a link into the source")
+            << ".config" << unset << ".config" << none << "cfg";
+        QTest::newRow("XDG_DATA_HOME unset, ~/.local/share a link into the source")
+            << unset << unset << ".local/share" << none << "share";
+        // The source is a bind mount of the folder that holds the config folder: the same
+        // folder under another path, found by its device and inode.
+        QTest::newRow("XDG_CONFIG_HOME reached through a bind mount of its parent")
+            << w + "/real/cfg" << unset << none << w + "/real"
+            << "cfg";
+    }
+
+    void configAndDataFoldersAreNeverEntered()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, dataHome);
+        QFETCH(QString, linkInHome);
+        QFETCH(QString, boundFrom);
+        QFETCH(QString, kept);
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+            qputenv("XDG_DATA_HOME", savedData);
+            qunsetenv("TMP");
+        });
+        everythingOld();
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        testenv::Mount bound;
+        if (!boundFrom.isEmpty() && !bound.bind(tree::folder(boundFrom), source))
+            QSKIP("cannot mount here");
+        const QString keptFolder = tree::folder(source + QLatin1Char('/') + kept);
+        if (!linkInHome.isEmpty()) {
+            const QString link = QDir::homePath() + QLatin1Char('/') + linkInHome;
+            tree::folder(QFileInfo(link).absolutePath());
+            QVERIFY(QFile::link(keptFolder, link));
+        }
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            const QString value = QLatin1String(name) == QLatin1String("XDG_CONFIG_HOME") ? configHome : dataHome;
+            if (value == QLatin1String("unset"))
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+        const QStringList keptFiles = {tree::file(keptFolder + QLatin1String("/OSTRAVEN/Quillmere.conf")),
+                                       tree::file(keptFolder + QLatin1String("/other/settings"))};
+        const QString gone = tree::file(source + QLatin1String("/old"));
+        qputenv("TMP", QFile::encodeName(source));
+        delTempEnvFlag = true;
+
+        deleteTempFiles();
+
+        for (const QString &path : keptFiles)
+            QVERIFY2(tree::exists(path), qPrintable(path));
+        QVERIFY(!tree::exists(gone));
+        QCOMPARE(sessionTempCount, quint64(1));
+    }
+
+    // A source that is one of those folders is refused as a whole, by name or by a bind mount.
+    void configOrDataFolderAsSourceIsRefused_data()
+    {
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("boundFrom");
+        const QString w = testenv::root() + QLatin1String("/work");
+        const QString h = QDir::homePath();
+        const QString none;
+        QTest::newRow("XDG_CONFIG_HOME") << w + "/cfg" << w + "/share" << w + "/cfg" << none;
+        QTest::newRow("XDG_DATA_HOME") << w + "/cfg" << w + "/share" << w + "/share" << none;
+        QTest::newRow("~/.config, XDG_CONFIG_HOME relative") << "cfg" << w + "/share" << h + "/.config" << none;
+        QTest::newRow("~/.local/share, XDG_DATA_HOME empty") << w + "/cfg"
+                                                             << "" << h + "/.local/share" << none;
+        QTest::newRow("a bind mount of XDG_CONFIG_HOME") << w + "/cfg" << w + "/share" << w + "/bound" << w + "/cfg";
+    }
+
+    void configOrDataFolderAsSourceIsRefused()
+    {
+        QFETCH(QString, configHome);
+        QFETCH(QString, dataHome);
+        QFETCH(QString, source);
+        QFETCH(QString, boundFrom);
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CONFIG_HOME", savedConfig);
+            qputenv("XDG_DATA_HOME", savedData);
+            qunsetenv("TMP");
+        });
+        everythingOld();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        tree::folder(work + QLatin1String("/cfg"));
+        tree::folder(work + QLatin1String("/share"));
+        testenv::Mount bound;
+        if (!boundFrom.isEmpty() && !bound.bind(tree::folder(boundFrom), tree::folder(source)))
+            QSKIP("cannot mount here");
+        const QString old = tree::file(source + QLatin1String("/old"));
+        qputenv("TMP", QFile::encodeName(source));
+        delTempEnvFlag = true;
+
+        QVERIFY(!isCleanableTempDir(source));
+        QVERIFY(!hasTempFilesToDelete());
+        deleteTempFiles();
+        QVERIFY(tree::exists(old));
+        QCOMPARE(sessionTempCount, quint64(0));
+    }
+
     // In a shared sticky folder such as /tmp a user cannot remove another user's files:
     // only what really went may be counted, or the balloon and the statistics would lie.
     void unremovableFilesAreNotCounted()
