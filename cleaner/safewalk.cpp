@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +22,14 @@ constexpr int maxOpenFolders = 128;
 
 constexpr unsigned entryMask =
     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+
+constexpr int entryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+// An entry is first looked at with the attributes its file system has cached. Network and FUSE
+// file systems then answer without asking their server or daemon, so a mount point whose server
+// is gone or whose daemon hangs is recognised as such without waiting for it; local file systems
+// ignore the flag and answer as usual.
+constexpr int cachedFlags = entryFlags | AT_STATX_DONT_SYNC;
 
 int openWithNoAtime(int dirfd, const char *name, int flags)
 {
@@ -62,6 +72,31 @@ quint64 deviceOf(const struct statx &st)
     return (quint64(st.stx_dev_major) << 32) | st.stx_dev_minor;
 }
 
+bool isMountRoot(const struct statx &st)
+{
+    return (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// True when the file system of fd keeps no attributes that may be out of date: the local ones
+// we know. Anything else (network, FUSE, stacked, unknown) is asked again before its times or
+// sizes are believed.
+bool hasExactAttributes(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 share it
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool folderIdentity(int fd, quint64 &dev, quint64 &ino, unsigned &mode, bool &mountRoot)
 {
     struct statx st;
@@ -70,7 +105,7 @@ bool folderIdentity(int fd, quint64 &dev, quint64 &ino, unsigned &mode, bool &mo
     dev = deviceOf(st);
     ino = st.stx_ino;
     mode = st.stx_mode;
-    mountRoot = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    mountRoot = isMountRoot(st);
     return true;
 }
 
@@ -87,9 +122,7 @@ bool grantOwnerBits(int dirfd, int fd)
     quint64 parentDev = 0, parentIno = 0;
     unsigned parentMode = 0;
     bool parentMountRoot = false;
-    const bool mountRoot =
-        (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    if (st.stx_uid != ::geteuid() || mountRoot ||
+    if (st.stx_uid != ::geteuid() || isMountRoot(st) ||
         !folderIdentity(dirfd, parentDev, parentIno, parentMode, parentMountRoot) || deviceOf(st) != parentDev)
         return false;
     const mode_t mode = (st.stx_mode & 07777) | S_IRWXU;
@@ -141,6 +174,7 @@ public:
             ::close(rootfd);
             return m_result;
         }
+        m_exact = hasExactAttributes(rootfd);
         m_stack.push_back(std::move(root));
         while (!m_stack.empty() && !m_stop) {
             if (m_stack.back().next >= m_stack.back().names.size())
@@ -186,7 +220,14 @@ private:
         f.next += int(std::strlen(name)) + 1;
 
         struct statx st;
-        if (::statx(f.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, entryMask, &st) != 0)
+        if (::statx(f.fd, name, cachedFlags, entryMask, &st) != 0)
+            return;
+        // Another file system mounted here, or a file bind-mounted over one, is not ours to clean,
+        // even when it is empty; nor is it asked anything, for it may never answer.
+        if (isMountRoot(st) || deviceOf(st) != f.dev)
+            return;
+        // Times judged on cached attributes could be out of date: ask the file system itself.
+        if (!m_exact && ::statx(f.fd, name, entryFlags, entryMask, &st) != 0)
             return;
 
         if (S_ISDIR(st.stx_mode)) {
@@ -224,11 +265,6 @@ private:
     {
         // A folder is judged before we enter it, because emptying it changes its times.
         const bool old = m_mode == Mode::DeleteOld && isOld(st, f.limit);
-        // Another file system mounted here is not ours to clean, even when it is empty.
-        const bool mountRoot =
-            (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-        if (mountRoot || deviceOf(st) != f.dev)
-            return;
         // Looked at before opening: an unreadable old folder would otherwise be removed once empty.
         if (isSkipped(deviceOf(st), st.stx_ino))
             return;
@@ -298,6 +334,7 @@ private:
     const LimitFunction &m_limit;
     const FolderIds &m_skip;
     std::vector<Frame> m_stack;
+    bool m_exact = false;
     int m_lowestOpen = 0;
     bool m_stop = false;
     Result m_result;
@@ -389,25 +426,40 @@ FolderId folderAt(const QByteArray &path)
     return path.isEmpty() ? FolderId() : identityAt(path.constData(), AT_NO_AUTOMOUNT);
 }
 
+namespace {
+
+// The device of the folder open at fd; 0 when it cannot be told.
+quint64 deviceOfFolder(int fd)
+{
+    quint64 dev = 0, ino = 0;
+    unsigned mode = 0;
+    bool mountRoot = false;
+    return folderIdentity(fd, dev, ino, mode, mountRoot) ? dev : 0;
+}
+
+} // namespace
+
 bool removeEntry(int dirfd, const char *name)
 {
     struct statx st;
-    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE, &st) != 0)
+    if (::statx(dirfd, name, cachedFlags, STATX_TYPE | STATX_MODE, &st) != 0)
         return errno == ENOENT;
+    // A file bind-mounted here fails to unlink without its file system being asked anything.
     if (!S_ISDIR(st.stx_mode))
         return ::unlinkat(dirfd, name, 0) == 0 || errno == ENOENT;
 
-    quint64 parentDev = 0, ino = 0, childDev = 0;
-    unsigned mode = 0, childMode = 0;
-    bool mountRoot = false;
-    const int fd = openToEmpty(dirfd, name);
-    if (fd >= 0) {
-        if (folderIdentity(dirfd, parentDev, ino, mode, mountRoot) &&
-            folderIdentity(fd, childDev, ino, childMode, mountRoot) && !mountRoot && childDev == parentDev) {
+    // What is mounted here is not ours to empty, and is not even opened: it may never answer.
+    const quint64 parentDev = deviceOfFolder(dirfd);
+    if (!isMountRoot(st) && parentDev != 0 && deviceOf(st) == parentDev) {
+        const int fd = openToEmpty(dirfd, name);
+        quint64 childDev = 0, ino = 0;
+        unsigned mode = 0;
+        bool mountRoot = false;
+        // Check what we opened, not what we looked at: it may have been swapped in between.
+        if (fd >= 0 && folderIdentity(fd, childDev, ino, mode, mountRoot) && !mountRoot && childDev == parentDev)
             walk(fd, Mode::RemoveAll);
-        } else {
+        else if (fd >= 0)
             ::close(fd);
-        }
     }
     return ::unlinkat(dirfd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
@@ -415,11 +467,14 @@ bool removeEntry(int dirfd, const char *name)
 quint64 entrySize(int dirfd, const char *name)
 {
     struct statx st;
-    if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE, &st) != 0)
+    if (::statx(dirfd, name, cachedFlags, STATX_TYPE | STATX_SIZE, &st) != 0 || isMountRoot(st))
         return 0;
-    if (!S_ISDIR(st.stx_mode))
+    if (!S_ISDIR(st.stx_mode)) {
+        if (!hasExactAttributes(dirfd) && ::statx(dirfd, name, entryFlags, STATX_TYPE | STATX_SIZE, &st) != 0)
+            return 0;
         return st.stx_size;
-    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+    }
+    if (deviceOf(st) != deviceOfFolder(dirfd))
         return 0;
     const int fd = openFolderAt(dirfd, name);
     return fd >= 0 ? walk(fd, Mode::SumSizes).bytes : 0;

@@ -55,7 +55,8 @@ public:
     // The drive roots (on Linux, the single root "/").
     virtual QFileInfoList drives();
 
-    // Mount points of real (non-pseudo) file systems, for the per-volume trash folders.
+    // Mount points of local file systems (disks, memory), for the per-volume trash folders: a
+    // network share or a FUSE mount without a disk is never looked at, for it may never answer.
     virtual QStringList mountPoints();
 
     // The "trash-empty" sound of the desktop's sound theme; silent without a sound server.

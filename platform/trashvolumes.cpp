@@ -20,6 +20,40 @@ bool isPseudoFileSystem(const QByteArray &type)
     return pseudo.contains(type);
 }
 
+// File systems of local disks, and local ones without a disk of their own (memory, stacked over
+// local folders). Told by the type, since btrfs and overlay have anonymous device numbers.
+bool isLocalType(const QByteArray &type)
+{
+    static const QSet<QByteArray> local = {
+        "ext2",     "ext3", "ext4", "xfs", "btrfs",   "f2fs",    "vfat",     "msdos", "exfat", "ntfs",    "ntfs3",
+        "bcachefs", "zfs",  "jfs",  "udf", "hfsplus", "iso9660", "squashfs", "erofs", "tmpfs", "overlay", "ecryptfs",
+    };
+    return local.contains(type);
+}
+
+// Network file systems: their server may be slow or gone, and a request to it can wait for ever.
+bool isNetworkFileSystem(const QByteArray &type)
+{
+    static const QSet<QByteArray> network = {
+        "nfs",  "nfs4",  "cifs",   "smb3",     "smbfs",    "9p",    "ceph",  "glusterfs", "afs",
+        "coda", "ncpfs", "lustre", "virtiofs", "orangefs", "pvfs2", "davfs", "gfs2",      "ocfs2",
+    };
+    return network.contains(type);
+}
+
+// Only local file systems hold a trash worth looking at: those on a block device (fuseblk too,
+// for NTFS and exFAT disks) and memory file systems. Network shares and FUSE file systems without
+// a disk (sshfs, rclone, gvfs, the document portal, AppImages) are left alone: their daemon or
+// server may stop answering, and looking would then freeze the program.
+bool isLocalFileSystem(const QByteArray &type, const QByteArray &source)
+{
+    if (type == "fuseblk" || type.startsWith("fuseblk."))
+        return true;
+    if (type == "fuse" || type.startsWith("fuse.") || isNetworkFileSystem(type) || isPseudoFileSystem(type))
+        return false;
+    return isLocalType(type) || source.startsWith("/dev/");
+}
+
 QByteArray unescape(const QByteArray &field)
 {
     QByteArray out;
@@ -38,7 +72,7 @@ QByteArray unescape(const QByteArray &field)
 
 } // namespace
 
-QStringList realMountPoints(const QByteArray &mountinfo)
+QStringList localMountPoints(const QByteArray &mountinfo)
 {
     QStringList points;
     QSet<QString> seen;
@@ -47,9 +81,9 @@ QStringList realMountPoints(const QByteArray &mountinfo)
         // id parent major:minor root mount-point options [optional fields] - type source super-options
         const QList<QByteArray> fields = line.split(' ');
         const int separator = fields.indexOf("-");
-        if (fields.size() < 5 || separator < 6 || separator + 1 >= fields.size())
+        if (fields.size() < 5 || separator < 6 || separator + 2 >= fields.size())
             continue;
-        if (isPseudoFileSystem(fields[separator + 1]))
+        if (!isLocalFileSystem(fields[separator + 1], unescape(fields[separator + 2])))
             continue;
         const QString point = QFile::decodeName(unescape(fields[4]));
         if (!seen.contains(point)) {
@@ -66,7 +100,7 @@ QStringList Platform::mountPoints()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // A proc file reports no size: read it to the end.
-    return realMountPoints(file.readAll());
+    return localMountPoints(file.readAll());
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "app/globals.h"
 #include "app/settings.h"
 #include "platform/memorystatus.h"
+#include "platform/mountinfo.h"
 #include "platform/platform.h"
 #include "support/fakeplatform.h"
 #include "support/testenvironment.h"
@@ -255,6 +256,69 @@ private slots:
         readSystemInfo();
         QCOMPARE(totalPhysMemory, quint64(8000));
         QCOMPARE(freeMemoryPercent, 70);
+    }
+
+    void mountInfo()
+    {
+        const QByteArray text = "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
+                                "27 1 253:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+                                "30 27 0:23 / /dev/shm rw - tmpfs tmpfs rw\n"
+                                "31 27 8:17 / /media/My\\040Disk\\134x rw shared:5 master:2 - vfat /dev/sdb1 rw\n"
+                                "32 27 0:30 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                                "33 27 0:31 / /merged rw - overlay overlay rw,lowerdir=/a\n"
+                                "34 27 253:1 /x / rw - ext4 /dev/vda rw\n"
+                                "garbage line\n";
+        QCOMPARE(platform::localMountPoints(text), QStringList({"/", "/dev/shm", "/media/My Disk\\x", "/merged"}));
+    }
+
+    // Only local file systems are looked at for a trash: a network share or a FUSE mount without a
+    // disk may stop answering and freeze whoever asks it. The device number alone cannot tell
+    // (btrfs, overlay and tmpfs all have major 0).
+    void localMountPoints_data()
+    {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("ext4") << QByteArray("8:1") << QByteArray("ext4") << QByteArray("/dev/sda1") << true;
+        QTest::newRow("btrfs") << QByteArray("0:33") << QByteArray("btrfs") << QByteArray("/dev/nvme0n1p2") << true;
+        QTest::newRow("xfs") << QByteArray("253:2") << QByteArray("xfs") << QByteArray("/dev/mapper/vg-home") << true;
+        QTest::newRow("vfat") << QByteArray("8:17") << QByteArray("vfat") << QByteArray("/dev/sdb1") << true;
+        QTest::newRow("fuseblk (NTFS disk)")
+            << QByteArray("8:33") << QByteArray("fuseblk") << QByteArray("/dev/sdc1") << true;
+        QTest::newRow("tmpfs") << QByteArray("0:23") << QByteArray("tmpfs") << QByteArray("tmpfs") << true;
+        QTest::newRow("overlay") << QByteArray("0:31") << QByteArray("overlay") << QByteArray("overlay") << true;
+        QTest::newRow("disk type not listed, on a block device")
+            << QByteArray("8:49") << QByteArray("nilfs2") << QByteArray("/dev/sdd1") << true;
+        QTest::newRow("nfs") << QByteArray("0:50") << QByteArray("nfs") << QByteArray("server:/export") << false;
+        QTest::newRow("nfs4") << QByteArray("0:51") << QByteArray("nfs4") << QByteArray("server:/") << false;
+        QTest::newRow("cifs") << QByteArray("0:52") << QByteArray("cifs") << QByteArray("//server/share") << false;
+        QTest::newRow("smb3") << QByteArray("0:53") << QByteArray("smb3") << QByteArray("//server/share") << false;
+        QTest::newRow("9p") << QByteArray("0:54") << QByteArray("9p") << QByteArray("hostshare") << false;
+        QTest::newRow("ceph") << QByteArray("0:55") << QByteArray("ceph") << QByteArray("10.0.0.1:6789:/") << false;
+        QTest::newRow("sshfs") << QByteArray("0:56") << QByteArray("fuse.sshfs") << QByteArray("user@host:/home")
+                               << false;
+        QTest::newRow("rclone") << QByteArray("0:57") << QByteArray("fuse.rclone") << QByteArray("remote:") << false;
+        QTest::newRow("gvfs") << QByteArray("0:58") << QByteArray("fuse.gvfsd-fuse") << QByteArray("gvfsd-fuse")
+                              << false;
+        QTest::newRow("document portal") << QByteArray("0:59") << QByteArray("fuse.portal") << QByteArray("portal")
+                                         << false;
+        QTest::newRow("AppImage") << QByteArray("0:60") << QByteArray("fuse.Tool.AppImage")
+                                  << QByteArray("/home/u/Tool.AppImage") << false;
+        QTest::newRow("plain fuse, named after /dev/fuse")
+            << QByteArray("0:61") << QByteArray("fuse") << QByteArray("/dev/fuse") << false;
+        QTest::newRow("autofs") << QByteArray("0:62") << QByteArray("autofs") << QByteArray("systemd-1") << false;
+    }
+
+    void localMountPoints()
+    {
+        QFETCH(QByteArray, device);
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, source);
+        QFETCH(bool, kept);
+        const QByteArray line =
+            "40 27 " + device + " / /mnt/volume rw,relatime shared:9 - " + type + ' ' + source + " rw\n";
+        QCOMPARE(platform::localMountPoints(line), kept ? QStringList{"/mnt/volume"} : QStringList());
     }
 };
 

@@ -507,19 +507,6 @@ private slots:
         real.playTrashSound();
         real.playTrashSound();
     }
-
-    void mountInfo()
-    {
-        const QByteArray text = "21 27 0:20 / /proc rw,relatime - proc proc rw\n"
-                                "27 1 253:1 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-                                "30 27 0:23 / /dev/shm rw - tmpfs tmpfs rw\n"
-                                "31 27 8:17 / /media/My\\040Disk\\134x rw shared:5 master:2 - vfat /dev/sdb1 rw\n"
-                                "32 27 0:30 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
-                                "33 27 0:31 / /merged rw - overlay overlay rw,lowerdir=/a\n"
-                                "34 27 253:1 /x / rw - ext4 /dev/vda rw\n"
-                                "garbage line\n";
-        QCOMPARE(platform::realMountPoints(text), QStringList({"/", "/dev/shm", "/media/My Disk\\x", "/merged"}));
-    }
 };
 
 QTEST_MAIN(TestTrash)
