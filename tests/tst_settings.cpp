@@ -539,6 +539,197 @@ private slots:
         QCOMPARE(results, (QList<qint64>{48, 1, 0, 1, 1, 0, 1, 1, 48, 1, 1}));
     }
 
+    // While the store is held, some keys are written again and again (the freed-memory totals
+    // after every pass, the options applied once more): what reaches the file once it is free
+    // is the last thing done to each key, a removal included.
+    void heldWritesKeepTheLastValue_data()
+    {
+        QTest::addColumn<QStringList>("steps");    // "Key=number" writes it, "-Key" removes it
+        QTest::addColumn<QList<qint64>>("onDisk"); // GainedMem1, DelTempHours afterwards (-1: absent)
+        QTest::newRow("written twice") << QStringList{"GainedMem1=10", "GainedMem1=20"} << QList<qint64>{20, 48};
+        QTest::newRow("two keys written in turns")
+            << QStringList{"GainedMem1=10", "DelTempHours=5", "GainedMem1=30", "DelTempHours=6"}
+            << QList<qint64>{30, 6};
+        QTest::newRow("a stored key removed, then written")
+            << QStringList{"-DelTempHours", "DelTempHours=12"} << QList<qint64>{-1, 12};
+        QTest::newRow("a stored key written, then removed")
+            << QStringList{"DelTempHours=12", "-DelTempHours"} << QList<qint64>{-1, -1};
+        QTest::newRow("a new key written, then removed")
+            << QStringList{"GainedMem1=10", "-GainedMem1"} << QList<qint64>{-1, 48};
+        QTest::newRow("removed, written, removed again")
+            << QStringList{"-DelTempHours", "DelTempHours=12", "-DelTempHours"} << QList<qint64>{-1, -1};
+    }
+
+    void heldWritesKeepTheLastValue()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<qint64>, onDisk);
+        const QString store = settings.fileName();
+        const QString folder = QFileInfo(store).absolutePath();
+        const QString config = testenv::root() + QStringLiteral("/config");
+        QVERIFY(folder.startsWith(config + QLatin1Char('/')));
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\nDelTempHours=48\n"
+                                   "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+        QVERIFY(testenv::giveToUnprivileged(config));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            config,
+            [&] {
+                const QByteArray dir = QFile::encodeName(folder);
+                ::chmod(dir.constData(), 0555);
+                loadSettings();
+                for (const QString &step : steps) {
+                    if (step.startsWith(QLatin1Char('-')))
+                        removeSetting(step.mid(1));
+                    else
+                        writeSetting(step.section(QLatin1Char('='), 0, 0),
+                                     QVariant(step.section(QLatin1Char('='), 1).toLongLong()));
+                }
+                QList<qint64> values{qint64(flushHeldSettings(0))};
+                ::chmod(dir.constData(), 0755);
+                values << qint64(flushHeldSettings(0));
+                settings.sync();
+                QSettings disk(store, QSettings::IniFormat);
+                for (const char *key : {"GainedMem1", "DelTempHours"})
+                    values << (disk.contains(QLatin1String(key)) ? disk.value(QLatin1String(key)).toLongLong() : -1);
+                return values;
+            },
+            results);
+        testenv::writeSettingsFile(QByteArray());
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        // Held while the folder was read-only, written once it was not.
+        QCOMPARE(results, QList<qint64>({0, 1}) + onDisk);
+    }
+
+    // The organisation's file holds a value QSettings cannot parse while the program's own file
+    // cannot be rewritten either: the program starts on the readable keys of its own file, and
+    // the organisation's file is read by nobody, neither while the store is held nor after.
+    void fallbackLeftOutWhileHeld_data()
+    {
+        QTest::addColumn<QByteArray>("unreadable");
+        QTest::newRow("a list of 2^31 - 1 texts") << QByteArray("@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
+        QTest::newRow("a huge list in a map")
+            << QByteArray("@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\x2\\0\\x41\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)");
+        QTest::newRow("a date") << QByteArray("@Variant(\\0\\0\\0\\xe\\0%\\x8b\\xc7)");
+    }
+
+    void fallbackLeftOutWhileHeld()
+    {
+        QFETCH(QByteArray, unreadable);
+        const QString organisationFile =
+            QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("OSTRAVEN")).fileName();
+        const QString config = testenv::root() + QStringLiteral("/config");
+        QVERIFY(organisationFile.startsWith(config + QLatin1Char('/')));
+        const QString folder = QFileInfo(settings.fileName()).absolutePath();
+        const QByteArray organisation = "[General]\nDelTempHours=5\nFirstScreenDone=" + unreadable + '\n';
+        QFile file(organisationFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(organisation);
+        file.close();
+        testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\nPauseFlag=true\n"
+                                   "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n");
+        QVERIFY(testenv::giveToUnprivileged(config));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            config,
+            [&] {
+                const QByteArray dir = QFile::encodeName(folder);
+                ::chmod(dir.constData(), 0555);
+                scribbleGlobals();
+                loadSettings();
+                QList<qint64> values{delTempHours, firstScreenDone, startWithWindowsFlag, pauseFlag, analysisPower};
+                ::chmod(dir.constData(), 0755);
+                values << qint64(flushHeldSettings(0));
+                scribbleGlobals();
+                loadSettings();
+                values << delTempHours << firstScreenDone << startWithWindowsFlag;
+                return values;
+            },
+            results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        QFile::remove(organisationFile);
+        testenv::writeSettingsFile(QByteArray());
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        // Empty when the child died. The hours are the default, not the organisation's 5.
+        QCOMPARE(results, (QList<qint64>{24, 0, 0, 1, 1, 1, 24, 0, 0}));
+        QCOMPARE(after, organisation);
+    }
+
+    // The system's files are fallbacks as well. Qt 5.15 takes their folder from the first entry of
+    // XDG_CONFIG_DIRS (/etc/xdg without it), a private one here. One that holds an unreadable
+    // value is left out as the organisation's is, also on a first start, when the program's own
+    // file has no key at all. Loaded in a child process, so that a value Qt parses ends only it.
+    void systemFallbackFilesAreGuarded_data()
+    {
+        QTest::addColumn<bool>("programsFile"); // the program's system file, else the organisation's
+        QTest::addColumn<bool>("firstStart");   // no file of the program's own yet
+        QTest::newRow("the organisation's system file") << false << false;
+        QTest::newRow("the organisation's system file, first start") << false << true;
+        QTest::newRow("the program's system file") << true << false;
+        QTest::newRow("the program's system file, first start") << true << true;
+    }
+
+    void systemFallbackFilesAreGuarded()
+    {
+        QFETCH(bool, programsFile);
+        QFETCH(bool, firstStart);
+        const QString system = QSettings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("OSTRAVEN"),
+                                         programsFile ? QStringLiteral("Quillmere") : QString())
+                                   .fileName();
+        QVERIFY2(system.startsWith(testenv::root() + QStringLiteral("/xdg/")), qPrintable(system));
+        const QString config = testenv::root() + QStringLiteral("/config");
+        if (firstStart) {
+            QFile::remove(settings.fileName());
+            settings.sync();
+        } else {
+            testenv::writeSettingsFile("[General]\nStartWithWindowFlag=false\nPauseFlag=true\n");
+        }
+        const QByteArray contents =
+            "[General]\nDelTempHours=5\nFirstScreenDone=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n";
+        QDir().mkpath(QFileInfo(system).absolutePath());
+        QFile file(system);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+        QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+        QVERIFY(testenv::giveToUnprivileged(config));
+
+        QList<qint64> results;
+        const bool switched = testenv::asUnprivileged(
+            config,
+            [&] {
+                scribbleGlobals();
+                loadSettings();
+                QList<qint64> values{delTempHours, firstScreenDone, startWithWindowsFlag, pauseFlag};
+                settings.sync();
+                values << qint64(QSettings(settings.fileName(), QSettings::IniFormat)
+                                     .value(QStringLiteral("StartWithWindowFlag"))
+                                     .toBool());
+                return values;
+            },
+            results);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        file.close();
+        QDir(testenv::root() + QStringLiteral("/xdg")).removeRecursively();
+        QDir().mkpath(testenv::root() + QStringLiteral("/xdg"));
+        testenv::writeSettingsFile(QByteArray());
+        if (!switched)
+            QSKIP("cannot run as a user to whom file modes apply");
+
+        // Empty when the child died. Nothing of the system's file is read, its readable keys neither.
+        QCOMPARE(results, (QList<qint64>{24, 0, firstStart, !firstStart, firstStart}));
+        QCOMPARE(after, contents);
+    }
+
     // The lines are split and unescaped exactly as QSettings does it: whatever the guard keeps,
     // QSettings never streams a value the guard refuses. Random files from the tricky pieces of
     // the format, with a value that names an unknown type (harmless, but QVariant::load warns

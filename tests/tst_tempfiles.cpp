@@ -1,4 +1,5 @@
 #include "app/globals.h"
+#include "app/settings.h"
 #include "cleaner/tempfiles.h"
 #include "cleanertree.h"
 #include "dialogs/statswindow.h"
@@ -918,6 +919,142 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("TempFilesSizeBytes")).toULongLong(), quint64(200));
         QCOMPARE(settings.value(QStringLiteral("TempFilesNumber")).toULongLong(), quint64(9));
         QVERIFY(label->text() != sentinel);
+    }
+
+    // A home named through a link (HOME, or the account database's home, when /home links to
+    // another disk) is known by the folder it leads to: that folder bound at another name and
+    // given as TMPDIR or TMP is never cleaned.
+    void homeThroughALinkIsKnownByIdentity_data()
+    {
+        QTest::addColumn<bool>("accountHome"); // the link is the account's home, else HOME
+        QTest::addColumn<QString>("variable");
+        for (const bool account : {false, true}) {
+            for (const char *variable : {"TMPDIR", "TMP"})
+                QTest::addRow("%s a link, the real home bound at %s", account ? "the account's home" : "HOME", variable)
+                    << account << QString::fromLatin1(variable);
+        }
+    }
+
+    void homeThroughALinkIsKnownByIdentity()
+    {
+        QFETCH(bool, accountHome);
+        QFETCH(QString, variable);
+        everythingOld();
+        const QString real = tree::folder(work + QLatin1String("/disk/me"));
+        const QString link = work + QLatin1String("/me");
+        QVERIFY(QFile::link(real, link));
+        if (accountHome) {
+            fake->accountHomePath = link;
+            qputenv("HOME", QFile::encodeName(tree::folder(work + QLatin1String("/elsewhere"))));
+        } else {
+            qputenv("HOME", QFile::encodeName(link));
+        }
+        const QString bound = tree::folder(work + QLatin1String("/bound"));
+        testenv::Mount mount;
+        if (!mount.bind(real, bound))
+            QSKIP("cannot mount here");
+        const QString kept = tree::file(real + QLatin1String("/old"));
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv(variable.toLatin1().constData(), QFile::encodeName(bound));
+        delTempDirFlag = variable == QLatin1String("TMPDIR");
+        delTempEnvFlag = !delTempDirFlag;
+
+        const bool found = hasTempFilesToDelete();
+        deleteTempFiles();
+        qputenv("TMPDIR", tmpdir);
+        qunsetenv("TMP");
+        QVERIFY(!found);
+        QVERIFY(tree::exists(kept));
+        QCOMPARE(sessionTempCount, quint64(0));
+    }
+
+    // The usual desktop: with TMPDIR unset (or empty) /tmp is the user's temporary folder, the one
+    // source on by default. Cleaned only in a child that sees a tmpfs of its own over /tmp.
+    void tmpIsTheTemporaryFolderWithoutTmpdir_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("TMPDIR unset") << false;
+        QTest::newRow("TMPDIR empty") << true;
+    }
+
+    void tmpIsTheTemporaryFolderWithoutTmpdir()
+    {
+        QFETCH(bool, empty);
+        const QString inPrivateTmp = tree::file(QDir::tempPath() + QLatin1String("/old"));
+        // Named by TMP and TEMP, whose source is off by default.
+        const QString named = tree::folder(work + QLatin1String("/named"));
+        const QString inNamed = tree::file(named + QLatin1String("/old"));
+
+        QList<qint64> results;
+        const bool isolated = testenv::overPrivateTmpfs(
+            QStringLiteral("/tmp"),
+            [&] {
+                if (empty)
+                    qputenv("TMPDIR", QByteArray());
+                else
+                    qunsetenv("TMPDIR");
+                qputenv("TMP", QFile::encodeName(named));
+                qputenv("TEMP", QFile::encodeName(named));
+                loadSettings();
+                QList<qint64> values{delTempDirFlag, delTempEnvFlag, delTempWinFlag, delTempDrivesFlag};
+                everythingOld();
+                const QString inTmp = tree::file(QStringLiteral("/tmp/old"));
+                const QString below = tree::file(QStringLiteral("/tmp/folder/old"));
+                values << hasTempFilesToDelete();
+                deleteTempFiles();
+                values << tree::exists(inTmp) << tree::exists(below) << qint64(sessionTempCount);
+                return values;
+            },
+            results);
+        if (!isolated)
+            QSKIP("no private mount namespace here");
+
+        // Empty when the child died.
+        QCOMPARE(results, (QList<qint64>{1, 0, 0, 0, 1, 0, 0, 2}));
+        QVERIFY(tree::exists(inPrivateTmp));
+        QVERIFY(tree::exists(inNamed));
+    }
+
+    // A cleaning at start, then "Delete now" in the same session: each adds its own bytes to the
+    // stored and the shown total, as it adds its own count.
+    void eachCleaningAddsItsOwnBytes_data()
+    {
+        QTest::addColumn<quint64>("storedBytes"); // the bytes below one unit loaded at start
+        QTest::addColumn<quint64>("units");
+        QTest::addColumn<quint64>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing stored before") << quint64(0) << quint64(0) << quint64(130) << "<b>130 byte";
+        QTest::newRow("the second cleaning carries a unit")
+            << (quint64(1) << 30) - 120 << quint64(1) << quint64(10) << "<b>1024 MB";
+    }
+
+    void eachCleaningAddsItsOwnBytes()
+    {
+        QFETCH(quint64, storedBytes);
+        QFETCH(quint64, units);
+        QFETCH(quint64, bytes);
+        QFETCH(QString, shown);
+        everythingOld();
+        delTempDirFlag = true;
+        tempFilesSizeBytes = storedBytes;
+        tempFilesNumber = 7;
+        QLabel *total = sessionLabel("tempTotalValue");
+        QVERIFY(total);
+
+        tree::file(QDir::tempPath() + QLatin1String("/first"), 100);
+        deleteTempFiles();
+        tree::file(QDir::tempPath() + QLatin1String("/second"), 30);
+        deleteTempFiles();
+
+        QCOMPARE(sessionTempBytes, quint64(130));
+        QCOMPARE(tempFilesNumber, quint64(9));
+        QCOMPARE(tempFilesSize, units);
+        QCOMPARE(tempFilesSizeBytes, bytes);
+        QCOMPARE(settings.value(QStringLiteral("TempFilesSize")).toULongLong(), units);
+        QCOMPARE(settings.value(QStringLiteral("TempFilesSizeBytes")).toULongLong(), bytes);
+        QCOMPARE(settings.value(QStringLiteral("TempFilesNumber")).toULongLong(), quint64(9));
+        QVERIFY2(total->text().contains(QLatin1String("9 file")) && total->text().contains(shown),
+                 qPrintable(total->text()));
     }
 };
 

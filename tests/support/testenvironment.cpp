@@ -13,7 +13,11 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <linux/magic.h>
+#include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +247,64 @@ bool Mount::tmpfs(const QString &at, const QByteArray &options)
     if (::mount("tmpfs", point.constData(), "tmpfs", 0, options.constData()) != 0)
         return false;
     m_point = point;
+    return true;
+}
+
+bool overPrivateTmpfs(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results)
+{
+    results.clear();
+    const QByteArray point = QFile::encodeName(QDir::cleanPath(folder));
+    struct stat before;
+    if (!QDir::isAbsolutePath(folder) || ::stat(point.constData(), &before) != 0 || !S_ISDIR(before.st_mode))
+        return false;
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return false;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        // Every mount made private first, so that the tmpfs cannot propagate to the machine's
+        // namespace; then body runs only once folder is seen to be that fresh, empty tmpfs.
+        struct statfs system;
+        struct stat after;
+        const bool isolated =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=1777") == 0 &&
+            ::statfs(point.constData(), &system) == 0 && system.f_type == TMPFS_MAGIC &&
+            ::stat(point.constData(), &after) == 0 && after.st_dev != before.st_dev &&
+            QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        if (!isolated)
+            ::_exit(childCannotSwitch);
+        QList<qint64> values;
+        try {
+            values = body();
+        } catch (...) {
+            ::_exit(1);
+        }
+        for (qint64 value : values) {
+            if (::write(channel[1], &value, sizeof value) != ssize_t(sizeof value))
+                ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QList<qint64> values;
+    qint64 value = 0;
+    while (::read(channel[0], &value, sizeof value) == ssize_t(sizeof value))
+        values.append(value);
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == childCannotSwitch)
+        return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        results = values;
     return true;
 }
 

@@ -70,6 +70,12 @@ private:
     QByteArray m_point;
 };
 
+// Runs body in a child process with a mount namespace of its own, in which an empty tmpfs lies
+// over folder (a machine folder such as /tmp: the machine never sees the change).
+// results receives what body returned, or stays empty when the child died. False when the
+// child could not get such a namespace and mount.
+bool overPrivateTmpfs(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results);
+
 } // namespace testenv
 
 #endif
