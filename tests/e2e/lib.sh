@@ -217,6 +217,25 @@ find_window() {
 }
 window_gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
+# The icon is hidden and shown again now and then (a new window, maybe elsewhere): find it
+# afresh before each click.
+click_icon() {
+    wait_for 60 find_icon || return 1
+    xdotool mousemove --sync "$icon_x" "$icon_y" click "$1"
+    # Park the pointer away from the icon, so the tooltip does not cover the next screenshot.
+    xdotool mousemove --sync 10 790
+}
+
+# open_by_click BUTTON TITLE: clicks the icon until the window TITLE shows (a click that
+# falls while the icon is being shown again is lost); false after 3 tries.
+open_by_click() {
+    for _ in 1 2 3; do
+        click_icon "$1"
+        wait_for 20 find_window "$2" && return 0
+    done
+    return 1
+}
+
 # Keys go to a window that has the input focus; with no window manager we give it ourselves.
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 press_in() {

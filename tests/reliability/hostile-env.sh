@@ -7,9 +7,13 @@
 #     file, bound over /etc/passwd in a mount namespace of this script's own);
 #   - TMPDIR a bind mount of the home;
 #   - a settings file holding an unreadable list value that cannot be rewritten at start: a
-#     read-only folder or file, a full disk freed after 6 s, another writer's lock held 8 s.
+#     read-only folder or file, a full disk freed after 6 s, another writer's lock held 8 s;
+#   - a relative XDG_CONFIG_HOME, from another folder than the home;
+#   - XDG_CONFIG_HOME and XDG_DATA_HOME inside TMPDIR;
+#   - a FUSE mount whose daemon stopped answering, inside TMPDIR (held by DEADFUSE, the test
+#     tool built beside the program; without it that case is not tried).
 #
-#   hostile-env.sh QUILLMERE
+#   hostile-env.sh QUILLMERE [DEADFUSE]
 #
 # Needs root (mounts, a second user); without it the script says so and ends. The program
 # runs as that second user, with its clock three days ahead (as in corrupt-settings.sh), so a
@@ -17,7 +21,8 @@
 # delete a control file from a private folder it may clean, so that a kept file says something.
 set -u
 
-program=${1:?usage: hostile-env.sh QUILLMERE}
+program=${1:?usage: hostile-env.sh QUILLMERE [DEADFUSE]}
+deadfuse=${2:-}
 # shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/../e2e/lib.sh"
 if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
@@ -236,6 +241,66 @@ for obstacle in folder file disk lock; do
     stop "settings, $obstacle"
     [ "$obstacle" = disk ] && umount "$folder"
 done
+
+# --- Base directories ---
+# A relative XDG_CONFIG_HOME names no folder: the settings are the home's, wherever we start.
+fresh
+conf="$root/home/.config/OSTRAVEN/Quillmere.conf"
+mkdir -p "$(dirname "$conf")"
+settings true false 999
+made "$root/tmp/three-days-old"
+launch "$root/work" env XDG_CONFIG_HOME=.config
+holds_settings "XDG_CONFIG_HOME=.config from another folder"
+[ ! -e "$root/work/.config" ] && pass "XDG_CONFIG_HOME=.config: nothing made in the current folder" ||
+    fail "XDG_CONFIG_HOME=.config: $(find "$root/work/.config" | head -n5 | tr '\n' ' ')made in the current folder"
+stop "relative XDG_CONFIG_HOME"
+# The config and data folders inside the temporary folder: old, and never temporary data.
+fresh
+conf="$root/tmp/cfg/OSTRAVEN/Quillmere.conf"
+mkdir -p "$(dirname "$conf")"
+settings true false 48
+made "$root/tmp/control" "$root/tmp/cfg/other/rc" "$root/tmp/share/app/state"
+launch "$root/home" env XDG_CONFIG_HOME="$root/tmp/cfg" XDG_DATA_HOME="$root/tmp/share" &&
+    keeps "config and data folders in TMPDIR" "$root/tmp/control" "$conf" "$root/tmp/cfg/other/rc" \
+        "$root/tmp/share/app/state"
+conf_is FirstScreenDone true && conf_is DelTempHours 48 && pass "config in TMPDIR: the settings stay" ||
+    fail "config in TMPDIR: settings lost: $(tr '\n' ' ' <"$conf" 2>/dev/null)"
+stop "config and data folders in TMPDIR"
+conf="$root/config/OSTRAVEN/Quillmere.conf"
+
+# --- A mount that stops answering ---
+# Inside TMPDIR: the cleaner must not ask it anything, nor the trash count of the configuration
+# window (shown by a middle click), and the statistics still open by a left click.
+if [ -z "$deadfuse" ]; then
+    echo "note: no dead-mount tool given: a mount that stops answering not tried"
+else
+    fresh
+    settings true false 48
+    made "$root/tmp/control"
+    mkdir -p "$root/tmp/stalled"
+    "$deadfuse" "$root/tmp/stalled" >"$root/deadfuse.log" 2>&1 &
+    fuse_pid=$!
+    pids+=("$fuse_pid")
+    if ! wait_for 10 grep -q '^mounted' "$root/deadfuse.log"; then
+        echo "note: a FUSE file system cannot be mounted here: $(cat "$root/deadfuse.log")"
+    else
+        launch "$root/home"
+        wait_for 30 test ! -e "$root/tmp/control" && pass "stalled mount: the old file beside it is deleted" ||
+            fail "stalled mount: the old file beside it was not deleted: the cleaner did not finish"
+        open_by_click 2 "Quillmere: Configuration" &&
+            pass "stalled mount: the configuration window opens and counts the trash" ||
+            fail "stalled mount: no configuration window"
+        open_by_click 1 "Quillmere: Statistics" && pass "stalled mount: the statistics open" ||
+            fail "stalled mount: no statistics window"
+        running && pass "stalled mount: the program runs" || fail "stalled mount: the program ended"
+        # Asked before the program ends: the kernel withdraws the request of a process that dies.
+        kill -TERM "$fuse_pid"
+        wait "$fuse_pid"
+        grep -q '^requests: none$' "$root/deadfuse.log" && pass "stalled mount: no request reached it" ||
+            fail "stalled mount: $(grep '^requests' "$root/deadfuse.log")"
+        stop "stalled mount"
+    fi
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -45,7 +45,7 @@ DeadFuseMount::Status DeadFuseMount::mount(const QString &at, bool file, QString
     const QByteArray point = QFile::encodeName(at);
     const QByteArray options = "fd=" + QByteArray::number(m_fd) + ",rootmode=" + (file ? "100000" : "40000") +
                                ",user_id=" + QByteArray::number(::geteuid()) +
-                               ",group_id=" + QByteArray::number(::getegid());
+                               ",group_id=" + QByteArray::number(::getegid()) + ",allow_other";
     if (::mount("quillmere-deadfuse", point.constData(), "fuse", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         const int error = errno;
         why = QStringLiteral("mount: ") + QString::fromLocal8Bit(std::strerror(error));

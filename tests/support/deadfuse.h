@@ -25,7 +25,9 @@ public:
     DeadFuseMount(const DeadFuseMount &) = delete;
     DeadFuseMount &operator=(const DeadFuseMount &) = delete;
 
-    // Mounts over at, an existing folder, or a file when file is true. why tells what went wrong.
+    // Mounts over at, an existing folder, or a file when file is true, open to every user (a
+    // process of another user would otherwise be refused before any request is sent). why
+    // tells what went wrong.
     Status mount(const QString &at, bool file, QString &why);
 
     // The opcodes of the requests the kernel has queued since the handshake, taken off the queue.
