@@ -172,18 +172,16 @@ bool giveToUnprivileged(const QString &path)
     return ::nftw(QFile::encodeName(path).constData(), giveEntry, 16, FTW_PHYS) == 0;
 }
 
-bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results)
+namespace {
+
+// Runs body in a forked child once prepare, called in that child, has returned true; the child's
+// changes to globals, its user and its mounts stay there. results receives what body returned,
+// or stays empty when the child died. False when the child could not be made or prepared.
+bool inChild(const std::function<bool()> &prepare, const std::function<QList<qint64>()> &body, QList<qint64> &results)
 {
-    results.clear();
-    if (::geteuid() != 0) {
-        results = body();
-        return true;
-    }
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0)
         return false;
-    const uid_t uid = unprivilegedUid();
-    const gid_t gid = unprivilegedGid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(channel[0]);
@@ -192,10 +190,7 @@ bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> 
     }
     if (child == 0) {
         ::close(channel[0]);
-        // Groups first: once the user is dropped, they can no longer be changed.
-        const bool switched = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
-                              ::setresuid(uid, uid, uid) == 0 && ::setresuid(0, 0, 0) != 0;
-        if (!switched || ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) != 0)
+        if (!prepare())
             ::_exit(childCannotSwitch);
         // An exception must not climb back into the test runner, which would go on in this child.
         QList<qint64> values;
@@ -224,6 +219,26 @@ bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> 
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         results = values;
     return true;
+}
+
+} // namespace
+
+bool asUnprivileged(const QString &folder, const std::function<QList<qint64>()> &body, QList<qint64> &results)
+{
+    results.clear();
+    if (::geteuid() != 0) {
+        results = body();
+        return true;
+    }
+    const uid_t uid = unprivilegedUid();
+    const gid_t gid = unprivilegedGid();
+    const auto becomeUser = [&] {
+        // Groups first: once the user is dropped, they can no longer be changed.
+        const bool switched = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                              ::setresuid(uid, uid, uid) == 0 && ::setresuid(0, 0, 0) != 0;
+        return switched && ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) == 0;
+    };
+    return inChild(becomeUser, body, results);
 }
 
 Mount::~Mount()
@@ -257,55 +272,18 @@ bool overPrivateTmpfs(const QString &folder, const std::function<QList<qint64>()
     struct stat before;
     if (!QDir::isAbsolutePath(folder) || ::stat(point.constData(), &before) != 0 || !S_ISDIR(before.st_mode))
         return false;
-    int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
-        return false;
-    }
-    if (child == 0) {
-        ::close(channel[0]);
+    const auto isolate = [&] {
         // Every mount made private first, so that the tmpfs cannot propagate to the machine's
         // namespace; then body runs only once folder is seen to be that fresh, empty tmpfs.
         struct statfs system;
         struct stat after;
-        const bool isolated =
-            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=1777") == 0 &&
-            ::statfs(point.constData(), &system) == 0 && system.f_type == TMPFS_MAGIC &&
-            ::stat(point.constData(), &after) == 0 && after.st_dev != before.st_dev &&
-            QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        if (!isolated)
-            ::_exit(childCannotSwitch);
-        QList<qint64> values;
-        try {
-            values = body();
-        } catch (...) {
-            ::_exit(1);
-        }
-        for (qint64 value : values) {
-            if (::write(channel[1], &value, sizeof value) != ssize_t(sizeof value))
-                ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    QList<qint64> values;
-    qint64 value = 0;
-    while (::read(channel[0], &value, sizeof value) == ssize_t(sizeof value))
-        values.append(value);
-    ::close(channel[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == childCannotSwitch)
-        return false;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        results = values;
-    return true;
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", point.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=1777") == 0 &&
+               ::statfs(point.constData(), &system) == 0 && system.f_type == TMPFS_MAGIC &&
+               ::stat(point.constData(), &after) == 0 && after.st_dev != before.st_dev &&
+               QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    return inChild(isolate, body, results);
 }
 
 } // namespace testenv
