@@ -995,6 +995,11 @@ private slots:
                     qunsetenv("TMPDIR");
                 qputenv("TMP", QFile::encodeName(named));
                 qputenv("TEMP", QFile::encodeName(named));
+                // This test's home and program folder lie below /tmp when the build tree does, and
+                // /tmp would then rightly be refused: here they lie elsewhere, as on a desktop.
+                qputenv("HOME", "/nonexistent/home");
+                fake->accountHomePath.clear();
+                fake->programFolderPath = QStringLiteral("/nonexistent/program");
                 loadSettings();
                 QList<qint64> values{delTempDirFlag, delTempEnvFlag, delTempWinFlag, delTempDrivesFlag};
                 everythingOld();
