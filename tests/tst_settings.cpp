@@ -663,8 +663,8 @@ private slots:
         QCOMPARE(after, organisation);
     }
 
-    // The system's files are fallbacks as well. Qt 5.15 takes their folder from the first entry of
-    // XDG_CONFIG_DIRS (/etc/xdg without it), a private one here. One that holds an unreadable
+    // The system's files are fallbacks as well. Qt 5.15 reads them from every folder of
+    // XDG_CONFIG_DIRS (/etc/xdg without it); its first folder is a private one here. One that holds an unreadable
     // value is left out as the organisation's is, also on a first start, when the program's own
     // file has no key at all. Loaded in a child process, so that a value Qt parses ends only it.
     void systemFallbackFilesAreGuarded_data()
