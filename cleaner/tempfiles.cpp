@@ -126,13 +126,12 @@ safewalk::FolderIds protectedFolders()
     return ids;
 }
 
-// True when the candidate is one of the base folders, by name or by identity (a bind mount of one).
+// True when the candidate, an existing folder, is one of the base folders: by identity, which
+// covers every name of one, a link to it and a bind mount of it alike.
 bool isBaseFolder(const QString &candidate)
 {
     const safewalk::FolderId id = safewalk::folderAt(QFile::encodeName(candidate));
     for (const QString &folder : baseFolders()) {
-        if (spellings(folder).contains(candidate))
-            return true;
         const safewalk::FolderId base = safewalk::folderAt(QFile::encodeName(folder));
         if (id.valid && base.valid && id.dev == base.dev && id.ino == base.ino)
             return true;
