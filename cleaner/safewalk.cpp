@@ -47,12 +47,17 @@ qint64 msecs(const statx_timestamp &t)
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// Created (the birth time where the file system records it, else the status-change
-// time), modified and read all strictly before the limit.
+// Read, modified, born (where the file system records it) and, for anything but a folder,
+// changed in status, all strictly before the limit. A file moved in by a rename keeps its other
+// times, so only its status-change time tells when it arrived. A folder's status-change time
+// moves whenever it is emptied or given its owner's write bit, and must not keep it young.
 bool isOld(const struct statx &st, qint64 limit)
 {
-    const qint64 created = (st.stx_mask & STATX_BTIME) ? msecs(st.stx_btime) : msecs(st.stx_ctime);
-    return created < limit && msecs(st.stx_mtime) < limit && msecs(st.stx_atime) < limit;
+    if ((st.stx_mask & STATX_BTIME) && msecs(st.stx_btime) >= limit)
+        return false;
+    if (!S_ISDIR(st.stx_mode) && msecs(st.stx_ctime) >= limit)
+        return false;
+    return msecs(st.stx_mtime) < limit && msecs(st.stx_atime) < limit;
 }
 
 struct Frame

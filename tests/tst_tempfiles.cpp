@@ -202,6 +202,43 @@ private slots:
         QVERIFY(!tree::exists(justBefore));
     }
 
+    // A file moved in by a rename keeps its birth, read and modified times: only its status-change
+    // time tells when it arrived, and it counts. A folder's does not: emptying the folder or giving
+    // it its owner's write bit changes it.
+    void statusChangeCountsForFilesOnly_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file renamed in") << false;
+        QTest::newRow("old folder whose mode just changed") << true;
+    }
+
+    void statusChangeCountsForFilesOnly()
+    {
+        QFETCH(bool, folder);
+        const QString c = tree::folder(work + QLatin1String("/cand"));
+        const QString elsewhere = tree::folder(work + QLatin1String("/documents"));
+        const QString entry =
+            folder ? tree::folder(c + QLatin1String("/folder")) : tree::file(elsewhere + "/report.odt");
+        if (folder)
+            tree::file(entry + QLatin1String("/old"));
+        const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
+        QVERIFY(tree::setTimes(entry, longAgo, longAgo));
+        // Born well over a second before its status changes.
+        QTest::qSleep(1500);
+        const QString moved = c + QLatin1String("/report.odt");
+        QVERIFY(folder ? tree::setMode(entry, 0555) : QFile::rename(entry, moved));
+        // The limit lies a second before now: after the birth, not after the status change. The
+        // machine started just now by its clock, so the start does not move the limit back.
+        fake->clockOffsetSecs = hour - 1;
+        delTempHours = 1;
+        bootTime = fake->currentDateTime();
+
+        QCOMPARE(hasOldFilesIn(c), folder);
+        deleteOldFilesIn(c);
+        QCOMPARE(tree::exists(folder ? entry : moved), !folder);
+        QCOMPARE(sessionTempCount, quint64(folder ? 1 : 0));
+    }
+
     void deletion()
     {
         const QDateTime now = everythingOld();
