@@ -296,6 +296,11 @@ private slots:
         QTest::newRow("smb3") << QByteArray("0:53") << QByteArray("smb3") << QByteArray("//server/share") << false;
         QTest::newRow("9p") << QByteArray("0:54") << QByteArray("9p") << QByteArray("hostshare") << false;
         QTest::newRow("ceph") << QByteArray("0:55") << QByteArray("ceph") << QByteArray("10.0.0.1:6789:/") << false;
+        // Cluster file systems sit on a shared disk, yet wait for ever when the cluster's lock manager stalls.
+        QTest::newRow("gfs2 on a shared disk")
+            << QByteArray("253:7") << QByteArray("gfs2") << QByteArray("/dev/mapper/cluster-gfs") << false;
+        QTest::newRow("ocfs2 on a shared disk")
+            << QByteArray("8:65") << QByteArray("ocfs2") << QByteArray("/dev/sde1") << false;
         QTest::newRow("sshfs") << QByteArray("0:56") << QByteArray("fuse.sshfs") << QByteArray("user@host:/home")
                                << false;
         QTest::newRow("rclone") << QByteArray("0:57") << QByteArray("fuse.rclone") << QByteArray("remote:") << false;
