@@ -146,6 +146,14 @@ private slots:
                                        << QStringList{"home/.config", "home/.local/share"};
         QTest::newRow("HOME unset") << unset << unset << unset << xdg << account << account + "/.config"
                                     << account + "/.local/share" << QStringList{xdg} << QStringList{};
+        // Qt alone takes a name starting with ':' for an absolute resource name.
+        QTest::newRow("XDG homes starting with ':'")
+            << home << ":config"
+            << ":data" << xdg << unset << home + "/.config" << home + "/.local/share" << QStringList{xdg}
+            << QStringList{":config", ":data"};
+        QTest::newRow("HOME starting with ':'")
+            << ":x" << unset << unset << xdg << account << account + "/.config" << account + "/.local/share"
+            << QStringList{xdg} << QStringList{":x/.config", ":x/.local/share"};
         const QString dot = QStringLiteral(".");
         QTest::newRow("HOME and both XDG homes \".\"")
             << dot << dot << dot << xdg << account << account + "/.config" << account + "/.local/share"
