@@ -59,6 +59,27 @@ QString listedAfter(const QString &folder, const char *last, const QString &pref
     return QString();
 }
 
+// Runs work on a thread of its own and waits until it is done, until keepWaiting() (called every
+// 20 ms, and once more at the end) says no, or for 20 seconds; the result goes to value. Then the
+// connection is aborted, so that a request still waiting fails, the work ends and its thread can
+// be joined. True when the work had finished by then.
+bool runThenAbort(testenv::FuseMount &mount, const std::function<qint64()> &work, qint64 &value,
+                  const std::function<bool()> &keepWaiting)
+{
+    std::packaged_task<qint64()> task(work);
+    std::future<qint64> result = task.get_future();
+    std::thread worker(std::move(task));
+    bool finished = false;
+    QDeadlineTimer deadline(20000);
+    while (!finished && keepWaiting() && !deadline.hasExpired())
+        finished = result.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+    keepWaiting();
+    mount.abort();
+    worker.join();
+    value = result.get();
+    return finished;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -119,7 +140,7 @@ private slots:
 
         const QByteArray workPath = QFile::encodeName(work);
         const QByteArray sourcePath = QFile::encodeName(source);
-        std::packaged_task<qint64()> task([&]() -> qint64 {
+        const auto job = [&]() -> qint64 {
             const safewalk::LimitFunction everythingOld = [] { return std::numeric_limits<qint64>::max(); };
             const int parent = safewalk::openFolder(operation >= Operation::RemoveMountPoint ? sourcePath : workPath);
             const char *name = operation >= Operation::RemoveMountPoint ? "mnt" : "source";
@@ -151,22 +172,15 @@ private slots:
             }
             ::close(parent);
             return value;
-        });
-        std::future<qint64> result = task.get_future();
-        std::thread worker(std::move(task));
+        };
 
         // A request shows at once; a hang without one shows by the generous time-out.
         QList<quint32> requests;
-        bool finished = false;
-        QDeadlineTimer deadline(20000);
-        while (!finished && requests.isEmpty() && !deadline.hasExpired()) {
-            finished = result.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+        qint64 value = -1;
+        const bool finished = runThenAbort(dead, job, value, [&] {
             requests += dead.takeRequests();
-        }
-        requests += dead.takeRequests();
-        dead.abort(); // a request that hangs fails now, so the walk ends and the thread can be joined
-        worker.join();
-        const qint64 value = result.get();
+            return requests.isEmpty();
+        });
 
         QVERIFY2(requests.isEmpty(), qPrintable(QStringLiteral("the dead file system was sent ") +
                                                 testenv::DeadFuseMount::describe(requests)));
