@@ -31,6 +31,10 @@ constexpr int entryFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 // ignore the flag and answer as usual.
 constexpr int cachedFlags = entryFlags | AT_STATX_DONT_SYNC;
 
+// The second look, on file systems whose attributes may be out of date. Without the flag the
+// kernel answers from the same cache for as long as the server allowed it to keep them.
+constexpr int freshFlags = entryFlags | AT_STATX_FORCE_SYNC;
+
 int openWithNoAtime(int dirfd, const char *name, int flags)
 {
     // Our own listing must not make folders look recently read; only the owner may ask for that.
@@ -232,7 +236,7 @@ private:
         if (isMountRoot(st) || deviceOf(st) != f.dev)
             return;
         // Times judged on cached attributes could be out of date: ask the file system itself.
-        if (!m_exact && ::statx(f.fd, name, entryFlags, entryMask, &st) != 0)
+        if (!m_exact && ::statx(f.fd, name, freshFlags, entryMask, &st) != 0)
             return;
 
         if (S_ISDIR(st.stx_mode)) {
@@ -475,7 +479,7 @@ quint64 entrySize(int dirfd, const char *name)
     if (::statx(dirfd, name, cachedFlags, STATX_TYPE | STATX_SIZE, &st) != 0 || isMountRoot(st))
         return 0;
     if (!S_ISDIR(st.stx_mode)) {
-        if (!hasExactAttributes(dirfd) && ::statx(dirfd, name, entryFlags, STATX_TYPE | STATX_SIZE, &st) != 0)
+        if (!hasExactAttributes(dirfd) && ::statx(dirfd, name, freshFlags, STATX_TYPE | STATX_SIZE, &st) != 0)
             return 0;
         return st.stx_size;
     }

@@ -1,6 +1,7 @@
 #include "cleaner/safewalk.h"
 #include "cleanertree.h"
 #include "support/deadfuse.h"
+#include "support/livefuse.h"
 #include "support/testenvironment.h"
 
 #include <QtTest>
@@ -59,9 +60,50 @@ QString listedAfter(const QString &folder, const char *last, const QString &pref
     return QString();
 }
 
+bool untilDone()
+{
+    return true;
+}
+
+// Runs work on a thread of its own and waits until it is done, until keepWaiting() (called every
+// 20 ms, and once more at the end) says no, or for 20 seconds; the result goes to value. Then the
+// connection is aborted, so that a request still waiting fails, the work ends and its thread can
+// be joined. True when the work had finished by then.
+bool runThenAbort(testenv::FuseMount &mount, const std::function<qint64()> &work, qint64 &value,
+                  const std::function<bool()> &keepWaiting = untilDone)
+{
+    std::packaged_task<qint64()> task(work);
+    std::future<qint64> result = task.get_future();
+    std::thread worker(std::move(task));
+    bool finished = false;
+    QDeadlineTimer deadline(20000);
+    while (!finished && keepWaiting() && !deadline.hasExpired())
+        finished = result.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+    keepWaiting();
+    mount.abort();
+    worker.join();
+    value = result.get();
+    return finished;
+}
+
+// What is run on the root of the live mount, which holds one entry.
+enum class LiveCall
+{
+    FindOld,
+    DeleteOld,
+    SumSizes,
+    EntrySize // of that entry
+};
+
+constexpr qint64 day = 24 * 60 * 60;
+constexpr quint64 cachedBytes = 10;
+constexpr quint64 freshBytes = 1000;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(LiveCall)
+Q_DECLARE_METATYPE(testenv::LiveFuseMount::Statx)
 
 class TestDeadMount : public QObject
 {
@@ -119,7 +161,7 @@ private slots:
 
         const QByteArray workPath = QFile::encodeName(work);
         const QByteArray sourcePath = QFile::encodeName(source);
-        std::packaged_task<qint64()> task([&]() -> qint64 {
+        const auto job = [&]() -> qint64 {
             const safewalk::LimitFunction everythingOld = [] { return std::numeric_limits<qint64>::max(); };
             const int parent = safewalk::openFolder(operation >= Operation::RemoveMountPoint ? sourcePath : workPath);
             const char *name = operation >= Operation::RemoveMountPoint ? "mnt" : "source";
@@ -151,22 +193,15 @@ private slots:
             }
             ::close(parent);
             return value;
-        });
-        std::future<qint64> result = task.get_future();
-        std::thread worker(std::move(task));
+        };
 
         // A request shows at once; a hang without one shows by the generous time-out.
         QList<quint32> requests;
-        bool finished = false;
-        QDeadlineTimer deadline(20000);
-        while (!finished && requests.isEmpty() && !deadline.hasExpired()) {
-            finished = result.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+        qint64 value = -1;
+        const bool finished = runThenAbort(dead, job, value, [&] {
             requests += dead.takeRequests();
-        }
-        requests += dead.takeRequests();
-        dead.abort(); // a request that hangs fails now, so the walk ends and the thread can be joined
-        worker.join();
-        const qint64 value = result.get();
+            return requests.isEmpty();
+        });
 
         QVERIFY2(requests.isEmpty(), qPrintable(QStringLiteral("the dead file system was sent ") +
                                                 testenv::DeadFuseMount::describe(requests)));
@@ -196,6 +231,89 @@ private slots:
             QCOMPARE(value, qint64(0));
             break;
         }
+    }
+
+    void staleAttributesAreAskedAgain_data()
+    {
+        using Statx = testenv::LiveFuseMount::Statx;
+        QTest::addColumn<LiveCall>("call");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("unused"); // the fresh times are as old as the cached ones
+        QTest::addColumn<Statx>("statx");
+        QTest::addColumn<qint64>("expected"); // found, deleted, or bytes
+
+        QTest::newRow("search, used since") << LiveCall::FindOld << false << false << Statx::Refused << qint64(0);
+        QTest::newRow("search, unused") << LiveCall::FindOld << false << true << Statx::Refused << qint64(1);
+        QTest::newRow("delete old, used since") << LiveCall::DeleteOld << false << false << Statx::Refused << qint64(0);
+        QTest::newRow("delete old, unused") << LiveCall::DeleteOld << false << true << Statx::Refused << qint64(1);
+        QTest::newRow("delete old, STATX answered, used since")
+            << LiveCall::DeleteOld << false << false << Statx::Answered << qint64(0);
+        QTest::newRow("delete old, STATX answered, unused")
+            << LiveCall::DeleteOld << false << true << Statx::Answered << qint64(1);
+        // A folder is removed once empty when it was old, which counts no file.
+        QTest::newRow("delete old folder, used since")
+            << LiveCall::DeleteOld << true << false << Statx::Refused << qint64(0);
+        QTest::newRow("delete old folder, unused")
+            << LiveCall::DeleteOld << true << true << Statx::Refused << qint64(0);
+        QTest::newRow("sum sizes, grown since")
+            << LiveCall::SumSizes << false << true << Statx::Refused << qint64(freshBytes);
+        QTest::newRow("size of an entry, grown since")
+            << LiveCall::EntrySize << false << true << Statx::Refused << qint64(freshBytes);
+    }
+
+    // On a network or FUSE file system the client may still hold attributes that the server has
+    // since changed: here the kernel is told it may keep for an hour the times and size it first
+    // got, two days old and small, while the daemon's fresh ones differ. What the walk judges and
+    // counts are the fresh ones; an entry whose fresh times are old as well goes, which shows
+    // that the walk did reach it.
+    void staleAttributesAreAskedAgain()
+    {
+        using Live = testenv::LiveFuseMount;
+        QFETCH(LiveCall, call);
+        QFETCH(bool, folder);
+        QFETCH(bool, unused);
+        QFETCH(Live::Statx, statx);
+        QFETCH(qint64, expected);
+        const QString work = testenv::root() + QLatin1String("/work");
+        QDir(work).removeRecursively();
+        const QString point = tree::folder(work + QLatin1String("/live"));
+
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QByteArray name = folder ? "d" : "f";
+        Live live({{name, folder, {now - 2 * day, cachedBytes}, {unused ? now - 2 * day : now, freshBytes}}}, statx);
+        QString why;
+        const Live::Status status = live.mount(point, why);
+        if (status == Live::Status::Unavailable)
+            QSKIP(qPrintable(QStringLiteral("FUSE cannot be mounted here: ") + why));
+        QVERIFY2(status == Live::Status::Mounted, qPrintable(why));
+
+        const QByteArray pointPath = QFile::encodeName(point);
+        const auto job = [&]() -> qint64 {
+            const safewalk::LimitFunction oneDay = [now] { return (now - day) * 1000; };
+            const int root = safewalk::openFolder(pointPath);
+            switch (call) {
+            case LiveCall::FindOld:
+                return safewalk::walk(root, safewalk::Mode::FindOld, oneDay).found;
+            case LiveCall::DeleteOld:
+                return qint64(safewalk::walk(root, safewalk::Mode::DeleteOld, oneDay).count);
+            case LiveCall::SumSizes:
+                return qint64(safewalk::walk(root, safewalk::Mode::SumSizes).bytes);
+            case LiveCall::EntrySize:
+                break;
+            }
+            const quint64 size = safewalk::entrySize(root, name.constData());
+            ::close(root);
+            return qint64(size);
+        };
+        qint64 value = -1;
+        const bool finished = runThenAbort(live, job, value);
+
+        const QString sent = QStringLiteral("; the daemon was sent ") + Live::describe(live.requests());
+        QVERIFY2(finished, qPrintable(QStringLiteral("the walk hung") + sent));
+        QVERIFY2(value == expected, qPrintable(QStringLiteral("%1, not %2").arg(value).arg(expected) + sent));
+        const bool removed = call == LiveCall::DeleteOld && unused;
+        QVERIFY2(live.removed() == (removed ? QList<QByteArray>{name} : QList<QByteArray>()),
+                 qPrintable(QStringLiteral("removed: ") + QString::fromLatin1(live.removed().join(' ')) + sent));
     }
 };
 
