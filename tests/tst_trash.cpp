@@ -499,14 +499,6 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("TrashNumber")).toULongLong(), quint64(3));
         QVERIFY(label->text() != sentinel);
     }
-
-    void soundWithoutServerIsSilent()
-    {
-        // The test's private runtime folder holds no sound server: nothing may fail or wait.
-        platform::Platform real;
-        real.playTrashSound();
-        real.playTrashSound();
-    }
 };
 
 QTEST_MAIN(TestTrash)

@@ -51,65 +51,6 @@ shot_tray() {
         "$outdir/$1.png" && echo "screenshot: $outdir/$1.png"
 }
 
-# quit_through_menu TITLE KEY [MENU_SHOT] [BOX_SHOT]: right click, Quit, then KEY (Yes) in the
-# box TITLE: the process must end with 0.
-quit_through_menu() {
-    local title=$1 key=$2
-    shift 2
-    local before menu="" w h
-    before=$(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null | sort)
-    # The menu is the new visible window of the program, taller than a tooltip.
-    find_menu() {
-        for w in $(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null); do
-            grep -qx "$w" <<<"$before" && continue
-            h=$(xwininfo -id "$w" 2>/dev/null | awk '/Height:/ {print $2}')
-            [ "${h:-0}" -gt 100 ] || continue
-            menu=$w
-            return 0
-        done
-        return 1
-    }
-    # A click lands on the right entry only once the menu has been laid out and drawn. The icon
-    # timer hides and shows the icon every minute, which closes an open menu: open it again then.
-    for _ in 1 2 3; do
-        click_icon 3
-        wait_for 20 find_menu || continue
-        last_picture=""
-        wait_for 30 painted "$menu" || echo "note: the menu is not drawn or still changing after 30 s"
-        viewable "$menu" && break
-        echo "note: the menu closed before it could be used; opening it again"
-        menu=""
-    done
-    if [ -z "$menu" ]; then
-        fail "right click on the icon opened no menu"
-        show_screen
-        return 1
-    fi
-    pass "right click opens the tray menu"
-    [ -n "${1:-}" ] && shot_window "$menu" "$1"
-    # Quit is the menu's last entry: a click just above its bottom edge.
-    local x y width height
-    read -r x y width height < <(window_geometry "$menu") || return 1
-    xdotool mousemove --sync $((x + width / 2)) $((y + height - 10)) click 1
-    if ! wait_for 60 find_window "$title"; then
-        fail "Quit opened no \"$title\" box"
-        show_screen
-        return 1
-    fi
-    pass "Quit asks \"$title\""
-    [ -n "${2:-}" ] && shot_window "$window" "$2"
-    answer "$title" "$key" || fail "the \"$title\" box did not take the answer Yes"
-    if ! wait_for 60 ended; then
-        fail "the program still runs 60 s after Quit was answered Yes"
-        return 1
-    fi
-    if [ "$exit_code" -eq 0 ]; then
-        pass "Quit answered Yes ends the program with code 0"
-    else
-        fail "Quit answered Yes ended the program with code $exit_code"
-    fi
-}
-
 # open_and_close BUTTON TITLE SHOT WHICH: opens the window TITLE by a WHICH click (mouse
 # BUTTON) on the icon, saves its screenshot as SHOT and closes it with Escape.
 open_and_close() {

@@ -11,9 +11,12 @@
 #   - a relative XDG_CONFIG_HOME, from another folder than the home;
 #   - XDG_CONFIG_HOME and XDG_DATA_HOME inside TMPDIR;
 #   - a FUSE mount whose daemon stopped answering, inside TMPDIR (held by DEADFUSE, the test
-#     tool built beside the program; without it that case is not tried).
+#     tool built beside the program; without it that case is not tried);
+#   - a sound server that accepts the connection and never answers, as a hung PulseAudio, while
+#     the trash is emptied at start with its sound on (held by HUNGSOUND, the test tool built
+#     beside the program; without it that case is not tried).
 #
-#   hostile-env.sh QUILLMERE [DEADFUSE]
+#   hostile-env.sh QUILLMERE [DEADFUSE [HUNGSOUND]]
 #
 # Needs root (mounts, a second user); without it the script says so and ends. The program
 # runs as that second user, with its clock three days ahead (as in corrupt-settings.sh), so a
@@ -21,8 +24,9 @@
 # delete a control file from a private folder it may clean, so that a kept file says something.
 set -u
 
-program=${1:?usage: hostile-env.sh QUILLMERE [DEADFUSE]}
+program=${1:?usage: hostile-env.sh QUILLMERE [DEADFUSE [HUNGSOUND]]}
 deadfuse=${2:-}
+hungsound=${3:-}
 # shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/../e2e/lib.sh"
 if [ "$(id -u)" -ne 0 ] || ! unshare -m true 2>/dev/null; then
@@ -35,7 +39,7 @@ if [ -z "${QUILLMERE_HOSTILE_NS:-}" ]; then
     exec unshare -m --propagation private bash "$0" "$@"
 fi
 isolate "$@"
-need_tools Xvfb trayer xdotool xwininfo faketime setpriv
+need_tools Xvfb trayer xdotool xwininfo import faketime setpriv
 [ -x "$program" ] || die "no program at $program"
 make_private_root
 mkdir -p "$root/bin"
@@ -299,6 +303,70 @@ else
         grep -q '^requests: none$' "$root/deadfuse.log" && pass "stalled mount: no request reached it" ||
             fail "stalled mount: $(grep '^requests' "$root/deadfuse.log")"
         stop "stalled mount"
+    fi
+fi
+
+# --- A sound server that stops answering ---
+# It accepts the connection and never answers, so libpulse waits 30 s for it before giving up;
+# the trash is emptied at start with its sound on. The trash is emptied and counted, the
+# statistics open well within those 30 s, and Quit ends the program while the sound still waits.
+if [ -z "$hungsound" ]; then
+    echo "note: no hung sound-server tool given: a sound server that stops answering not tried"
+else
+    fresh
+    printf '[General]\nFirstScreenDone=true\nStartWithWindowFlag=false\nAtStartDelTempFlag=false\n' >"$conf"
+    printf 'AtStartCleanTrashFlag=true\nTrashSoundFlag=true\nAnalysisPower=7\n' >>"$conf"
+    mkdir -p "$root/data/Trash/files" "$root/data/Trash/info"
+    for item in letter.odt photo.jpg; do
+        made "$root/data/Trash/files/$item"
+        printf '[Trash Info]\nPath=%s\nDeletionDate=2026-01-01T10:00:00\n' "$root/home/$item" \
+            >"$root/data/Trash/info/$item.trashinfo"
+    done
+    chown -R "$uid:$uid" "$root/data" "$conf"
+    # Where libpulse looks for the user's server, in a folder of the user's own as it demands.
+    "$hungsound" "$root/runtime/pulse/native" >"$root/hungsound.log" 2>&1 &
+    sound_pid=$!
+    pids+=("$sound_pid")
+    wait_for 10 grep -q '^listening' "$root/hungsound.log" ||
+        die "the hung sound server did not start: $(cat "$root/hungsound.log")"
+    chown -R "$uid:$uid" "$root/runtime/pulse"
+    launch "$root/home"
+    if ! wait_for 30 find_icon; then
+        fail "hung sound server: no tray icon within 30 s ($(head -c 2000 "$root/program.log"))"
+    else
+        # The at-start work runs a second after the icon; give it that and more. A click that
+        # falls while the icon is being shown again is lost: click again every 5 s.
+        sleep 4
+        clicked=$SECONDS
+        opened=""
+        for _ in 1 2 3; do
+            click_icon 1
+            wait_for 5 find_window "Quillmere: Statistics" && opened=$((SECONDS - clicked)) && break
+        done
+        if [ -z "$opened" ]; then
+            fail "hung sound server: no statistics window $((SECONDS - clicked)) s after the first click"
+        elif [ "$opened" -le 15 ]; then
+            pass "hung sound server: the statistics open $opened s after the first click"
+        else
+            fail "hung sound server: the statistics opened only $opened s after the first click"
+        fi
+        [ -z "$(ls -A "$root/data/Trash/files")" ] && pass "hung sound server: the trash is emptied" ||
+            fail "hung sound server: the trash still holds $(find "$root/data/Trash/files" -mindepth 1 -printf '%f ')"
+        wait_for 10 conf_is TrashNumber 2 && pass "hung sound server: the two items are counted" ||
+            fail "hung sound server: TrashNumber is \"$(conf_value TrashNumber)\", not 2"
+        if quit_through_menu "Exit Quillmere" y; then
+            [ "$quit_seconds" -le 10 ] && pass "hung sound server: the program ends $quit_seconds s after Quit" ||
+                fail "hung sound server: the program took $quit_seconds s to end after Quit"
+        fi
+    fi
+    stop "hung sound server"
+    # Asked once the program has ended: it must have reached the server, or nothing was tried.
+    kill -TERM "$sound_pid"
+    wait "$sound_pid"
+    if grep -q '^connections: [1-9]' "$root/hungsound.log"; then
+        pass "hung sound server: the program's sound reached it"
+    else
+        fail "hung sound server: never reached (libcanberra-pulse missing?): $(cat "$root/hungsound.log")"
     fi
 fi
 
