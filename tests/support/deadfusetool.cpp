@@ -8,6 +8,7 @@
 // aborts the connection and detaches the mount.
 
 #include "support/deadfuse.h"
+#include "support/stopsignals.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,11 +19,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: deadfuse FOLDER\n");
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    const sigset_t stop = testenv::blockStopSignals();
 
     testenv::DeadFuseMount mount;
     QString why;

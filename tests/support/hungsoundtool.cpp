@@ -7,6 +7,7 @@
 // ("connections: 1").
 
 #include "support/hungsoundserver.h"
+#include "support/stopsignals.h"
 
 #include <csignal>
 #include <cstdio>
@@ -18,11 +19,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: hungsound SOCKET\n");
         return 2;
     }
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    const sigset_t stop = testenv::blockStopSignals();
 
     testenv::HungSoundServer server(QString::fromLocal8Bit(argv[1]));
     if (!server.listening()) {
