@@ -22,9 +22,9 @@ public:
     {
         try {
             std::thread(&SoundPlayer::run, this).detach();
-            m_running = true;
         } catch (const std::system_error &) {
-            // No thread to be had: no sound, as without a sound server.
+            // No thread to be had: the first sound stays pending for ever and every later one is
+            // dropped, so there is no sound, as without a sound server.
         }
     }
 
@@ -33,7 +33,7 @@ public:
     void request(const char *event)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_running || m_event)
+        if (m_event)
             return;
         m_event = event;
         m_wake.notify_one();
@@ -68,7 +68,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     const char *m_event = nullptr; // the sound pending or being played
-    bool m_running = false;
     ca_context *m_context = nullptr;
 };
 
