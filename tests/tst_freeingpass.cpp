@@ -345,6 +345,39 @@ private slots:
         QCOMPARE(availPhysMemory, before.availPhys);
     }
 
+    // The samples taken inside the pass, while blocks are held, show little free: the gain is
+    // the rise from the tick's own sample, taken before the pass, to the one taken after it.
+    void nestedPassCountsFromTheSampleBeforeIt_data()
+    {
+        QTest::addColumn<int>("levelTwoCounter");
+        QTest::addColumn<QList<quint32>>("claims");
+        QTest::newRow("level 2") << 0 << QList<quint32>{1000001, 500001};
+        QTest::newRow("level 3") << 1 << QList<quint32>{1000001, 500001, 300001};
+    }
+
+    void nestedPassCountsFromTheSampleBeforeIt()
+    {
+        QFETCH(int, levelTwoCounter);
+        QFETCH(QList<quint32>, claims);
+        freeing::counters().levelTwoCounter = levelTwoCounter;
+        gainedMem2 = 1000;
+        sessionFreedKB = 5;
+        // Commit room and address space shrink with every block held; after the pass 20 KB of
+        // memory and 4 KB of commit room are freer than before it.
+        script = {status(1000000, 4000000, 9000000), status(500000, 3000000, 8000000), status(300000, 2500000, 7500000),
+                  status(1000000 + 20 * 1024, 4000000 + 4 * 1024, 9000000)};
+        if (levelTwoCounter == 0)
+            script.removeAt(2);
+        passOnNextTick();
+        tick();
+
+        QCOMPARE(fake.claims, claims);
+        QCOMPARE(sessionFreedKB, quint64(5 + 24));
+        QCOMPARE(gainedMem1, quint64(0));
+        QCOMPARE(gainedMem2, quint64(1000 + 24));
+        QCOMPARE(settings.value(QStringLiteral("GainedMem2")), QVariant(qulonglong(1000 + 24)));
+    }
+
     void noGainWritesNothing()
     {
         fake.failAllClaims = true;

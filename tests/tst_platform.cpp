@@ -290,6 +290,19 @@ private slots:
         QTest::newRow("overlay") << QByteArray("0:31") << QByteArray("overlay") << QByteArray("overlay") << true;
         QTest::newRow("disk type not listed, on a block device")
             << QByteArray("8:49") << QByteArray("nilfs2") << QByteArray("/dev/sdd1") << true;
+        // The source is only the name that was given to mount: a device node made outside /dev (in
+        // a chroot, an image tool's own folder), a pool's dataset, a folder, a backing file. Each
+        // local type must be kept by its type alone.
+        for (const char *type : {"ext2", "ext3", "ext4", "xfs", "btrfs", "f2fs", "vfat", "msdos", "exfat", "ntfs",
+                                 "ntfs3", "bcachefs", "jfs", "udf", "hfsplus", "iso9660", "squashfs"})
+            QTest::addRow("%s, device node outside /dev", type)
+                << QByteArray("8:81") << QByteArray(type) << QByteArray("/srv/chroot/dev/sdf1") << true;
+        QTest::newRow("zfs dataset") << QByteArray("0:44") << QByteArray("zfs") << QByteArray("rpool/USERDATA/home")
+                                     << true;
+        QTest::newRow("ecryptfs over a private folder")
+            << QByteArray("0:45") << QByteArray("ecryptfs") << QByteArray("/home/.ecryptfs/u/.Private") << true;
+        QTest::newRow("erofs backed by a file")
+            << QByteArray("0:46") << QByteArray("erofs") << QByteArray("/var/lib/images/base.erofs") << true;
         QTest::newRow("nfs") << QByteArray("0:50") << QByteArray("nfs") << QByteArray("server:/export") << false;
         QTest::newRow("nfs4") << QByteArray("0:51") << QByteArray("nfs4") << QByteArray("server:/") << false;
         QTest::newRow("cifs") << QByteArray("0:52") << QByteArray("cifs") << QByteArray("//server/share") << false;

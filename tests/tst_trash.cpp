@@ -309,11 +309,15 @@ private slots:
             QVERIFY2(tree::exists(path) == kept, qPrintable(path));
     }
 
+    // An item that stays is found by its exact name, the description's name less ".trashinfo",
+    // so its description stays too, however old it is.
     void unremovableItemKeepsItsDescription()
     {
         trash(home, QStringLiteral("stuck"), -1);
         const QString locked = tree::file(home + QLatin1String("/files/stuck/locked"));
         trash(home, QStringLiteral("fine"), 7);
+        // Written an hour before the emptying by its clock: only the item's presence keeps the description.
+        fake->fileClockOffsetSecs = 3600;
         RecycleBinInfo after;
         if (!emptyWhileImmutable(locked, after))
             QSKIP("cannot make a file immutable here");
