@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(platform::MemoryStatus)
 
@@ -61,6 +62,9 @@ QList<quint64> fields(const platform::MemoryStatus &status)
 {
     return {status.memoryLoad, status.totalPhys, status.availPhys, status.availPageFile, status.availVirtual};
 }
+
+// Set in a child run in a time namespace: how far its boot-time clock runs ahead, in seconds.
+const char suspendedVariable[] = "QUILLMERE_TEST_SUSPENDED_SECONDS";
 
 // The time since the system started, from /proc/uptime (seconds, to the hundredth); 0 when unreadable.
 qint64 kernelUptimeMs()
@@ -200,6 +204,9 @@ private slots:
         const qint64 uptime = qint64(platform::instance().uptimeMs());
         const qint64 after = kernelUptimeMs();
         QVERIFY(before > 0);
+        // Run again in a time namespace by uptimeCountsTheTimeSpentSuspended: its offset must show.
+        QVERIFY2(before >= qEnvironmentVariableIntValue(suspendedVariable) * qint64(1000),
+                 "the time namespace's boot-time offset did not take");
         QVERIFY2(uptime >= before - 1000 && uptime <= after + 1000,
                  qPrintable(QStringLiteral("uptime %1 ms, kernel %2 ms").arg(uptime).arg(before)));
 
@@ -210,6 +217,34 @@ private slots:
                  qPrintable(QStringLiteral("bootTime %1, kernel %2")
                                 .arg(bootTime.toString(Qt::ISODate),
                                      QDateTime::fromSecsSinceEpoch(kernelBoot).toString(Qt::ISODate))));
+    }
+
+    // The uptime counts the time spent suspended, as /proc/uptime does: with a clock that stops
+    // during suspend, a laptop that was suspended would take its boot as later than it was, and
+    // files used since then would count as old. On a machine never suspended the two clocks
+    // agree; in a time namespace whose boot-time clock runs ten days ahead, as after ten days
+    // suspended, they do not, and the test above runs again there.
+    void uptimeCountsTheTimeSpentSuspended()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/ns/time")))
+            QSKIP("this kernel has no time namespaces");
+        const QString suspended = QString::number(10 * 86400);
+        QStringList arguments{QStringLiteral("--time"), QStringLiteral("--boottime"), suspended};
+        // Only root may set a time namespace's offsets, or root in a user namespace of its own.
+        if (::geteuid() != 0)
+            arguments << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+        arguments << QCoreApplication::applicationFilePath() << QStringLiteral("-silent")
+                  << QStringLiteral("uptimeAndBootTimeMatchTheKernel");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(suspendedVariable), suspended);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral("unshare"), arguments);
+        QVERIFY2(child.waitForFinished(60000), qPrintable(child.errorString()));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, "the uptime or the boot moment differs from the kernel's in a time namespace "
+                                        "whose boot-time clock runs ahead (see above)");
     }
 
     // The trash judges its descriptions' times by this clock: a file written between two of its

@@ -1,6 +1,9 @@
 #include "app/globals.h"
+#include "platform/opener.h"
+#include "platform/runningmarker.h"
 #include "support/testenvironment.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <algorithm>
@@ -38,6 +41,8 @@ class TestProcess : public QObject
 private:
     std::vector<std::unique_ptr<ChildProcess>> children;
     const QString program = QStringLiteral(QUILLMERE_EXECUTABLE);
+    // The machine-wide marker's name, as the program binds it.
+    static constexpr char markerName[] = "Global\\Quillmere_is_unning...";
 
     // Starts the built program, or the one at path, in the test's login session and folders;
     // the variables in changes replace their namesakes (they must name private folders too).
@@ -84,7 +89,7 @@ private:
         QFile table(QStringLiteral("/proc/net/unix"));
         if (!table.open(QIODevice::ReadOnly))
             return false;
-        return table.readAll().contains("@Global\\Quillmere_is_unning...");
+        return table.readAll().contains(QByteArray("@") + markerName);
     }
 
     static bool settle(QProcess *child) { return child->waitForStarted(10000) && QTest::qWaitFor(markerHeld, 20000); }
@@ -259,6 +264,42 @@ private slots:
                 QVERIFY(endsWithZero(child));
         }
         QCOMPARE(running, 1);
+    }
+
+    // Help and License start a viewer through the opener, and the viewer may outlive the program:
+    // it must not hold the marker, or every later start would end at once, silently.
+    void programsOpenedFromOursDoNotHoldTheMarker()
+    {
+        const QString folder = testenv::root() + QStringLiteral("/opened");
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QString document = folder + QStringLiteral("/licence_en.rtf");
+        const QString viewerPid = folder + QStringLiteral("/viewer.pid");
+        const QString opener = folder + QStringLiteral("/opener");
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        // As xdg-open does: starts the viewer in the background and ends.
+        file.setFileName(opener);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nsleep 60 &\necho $! > '" + QFile::encodeName(viewerPid) + "'\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        auto marker = std::make_unique<RunningMarker>(markerName);
+        QVERIFY(marker->isHeld());
+        QVERIFY(platform::openDocumentWith(opener, document, 10000));
+        file.setFileName(viewerPid);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t viewer = pid_t(file.readAll().trimmed().toInt());
+        QVERIFY(viewer > 0);
+        const auto endViewer = qScopeGuard([viewer] { ::kill(viewer, SIGKILL); });
+        QCOMPARE(::kill(viewer, 0), 0);
+
+        // The program quits; the viewer stays open.
+        marker.reset();
+        QVERIFY2(!markerHeld(), "the viewer holds the marker");
+        QVERIFY(!RunningMarker(markerName).alreadyExists());
     }
 
     void startAfterAKilledCopyRuns()

@@ -88,6 +88,31 @@ private slots:
         QCOMPARE(server.connections(), 1);
     }
 
+    // Each sound asked for once the one before has been given up on reaches the server too: the
+    // sound thread waits again after every sound and wakes for the next. The server drops each
+    // connection, so libpulse gives that sound up at once.
+    void laterSoundsArePlayed()
+    {
+        if (!pulseBackendInstalled())
+            QSKIP("libcanberra's PulseAudio backend is not installed (scripts/install-deps --tests installs "
+                  "libcanberra-pulse): a hung sound server cannot be tried");
+        testenv::HungSoundServer server(socketPath());
+        QVERIFY(server.listening());
+        platform::Platform real;
+        for (int sound = 1; sound <= 3; ++sound) {
+            // Asked for while the thread still gives the sound before up, a sound is dropped: ask again.
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             real.playTrashSound();
+                             return server.connections() >= sound;
+                         },
+                         30000),
+                     qPrintable(QStringLiteral("sound %1 never reached the server").arg(sound)));
+            QCOMPARE(server.connections(), sound);
+            server.dropConnections();
+        }
+    }
+
     // Quitting does not wait for the server either: a child that played against the hung server
     // is told to quit once its connection is there, and must end well before libpulse would give
     // that connection up.

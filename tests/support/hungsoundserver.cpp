@@ -52,7 +52,7 @@ int HungSoundServer::connections()
         while ((fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0)
             m_clients.append(fd);
     }
-    return m_clients.size();
+    return m_dropped + m_clients.size();
 }
 
 int HungSoundServer::openConnections()
@@ -66,6 +66,15 @@ int HungSoundServer::openConnections()
             ++open;
     }
     return open;
+}
+
+void HungSoundServer::dropConnections()
+{
+    connections();
+    for (int fd : qAsConst(m_clients))
+        ::close(fd);
+    m_dropped += m_clients.size();
+    m_clients.clear();
 }
 
 } // namespace testenv

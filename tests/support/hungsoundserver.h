@@ -28,10 +28,15 @@ public:
     // How many of the accepted connections their client has not closed yet.
     int openConnections();
 
+    // Closes every accepted connection, as a server that restarts: libpulse gives them up at
+    // once. They still count among the connections accepted.
+    void dropConnections();
+
 private:
     QByteArray m_path;
     int m_listener = -1;
     QList<int> m_clients;
+    int m_dropped = 0;
 };
 
 } // namespace testenv
