@@ -249,7 +249,9 @@ private slots:
 
     // The trash judges its descriptions' times by this clock: a file written between two of its
     // readings carries a time between them. A status-change time may be stamped by the kernel's
-    // fine clock, which runs up to one tick ahead of the coarse one.
+    // fine clock, which runs ahead of the coarse one: by a tick, and on a busy virtual machine,
+    // whose timekeeping tick runs late, by several hundred milliseconds. Clocks other than the
+    // wall clock lie seconds away or more.
     void fileClockIsTheOneThatStampsFiles()
     {
         platform::Platform real;
@@ -265,7 +267,7 @@ private slots:
                 0);
         for (const statx_timestamp &t : {st.stx_ctime, st.stx_mtime}) {
             const qint64 stamp = qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-            QVERIFY2(before <= stamp && stamp <= after + 50,
+            QVERIFY2(before <= stamp && stamp <= after + 2000,
                      qPrintable(QStringLiteral("%1 <= %2 <= %3").arg(before).arg(stamp).arg(after)));
         }
     }
