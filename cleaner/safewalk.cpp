@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -74,6 +75,10 @@ struct Frame
     qint64 limit = 0;
     bool old = false; // as judged in the parent's listing, before anything inside changed
     int nameInParent = -1;
+    // The newest status-change time of the folders from the walk's top (left out, as every file
+    // made or deleted there changes it) down to this one, each read in its parent's listing.
+    // What a rename brings in keeps all its other times, so only this tells when it arrived.
+    qint64 changed = std::numeric_limits<qint64>::min();
 };
 
 quint64 deviceOf(const struct statx &st)
@@ -212,6 +217,10 @@ private:
         return m_mode == Mode::RemoveAll || (m_mode == Mode::DeleteOld && f.old);
     }
 
+    // An entry of the folder f is old only when the folders it lies in are old by their
+    // status-change times too: a folder moved in with old files counts from the move.
+    static bool isOldIn(const Frame &f, const struct statx &st) { return f.changed < f.limit && isOld(st, f.limit); }
+
     bool enter(Frame &frame)
     {
         if (!listFolder(frame.fd, frame.names))
@@ -246,14 +255,14 @@ private:
         const bool plain = S_ISREG(st.stx_mode) || S_ISLNK(st.stx_mode);
         switch (m_mode) {
         case Mode::FindOld:
-            if (plain && isOld(st, f.limit)) {
+            if (plain && isOldIn(f, st)) {
                 m_result.found = true;
                 m_stop = true;
             }
             break;
         case Mode::DeleteOld:
             // Sockets, pipes and device nodes are not temporary files: they are left alone.
-            if (plain && isOld(st, f.limit) && ::unlinkat(f.fd, name, 0) == 0) {
+            if (plain && isOldIn(f, st) && ::unlinkat(f.fd, name, 0) == 0) {
                 ++m_result.count;
                 m_result.bytes += st.stx_size;
             }
@@ -273,7 +282,7 @@ private:
     void folder(Frame &f, const char *name, int offset, const struct statx &st)
     {
         // A folder is judged before we enter it, because emptying it changes its times.
-        const bool old = m_mode == Mode::DeleteOld && isOld(st, f.limit);
+        const bool old = m_mode == Mode::DeleteOld && isOldIn(f, st);
         // Looked at before opening: an unreadable old folder would otherwise be removed once empty.
         if (isSkipped(deviceOf(st), st.stx_ino))
             return;
@@ -285,7 +294,7 @@ private:
                 ::unlinkat(f.fd, name, AT_REMOVEDIR);
             return;
         }
-        Frame child{fd, 0, 0, {}, 0, 0, old, offset};
+        Frame child{fd, 0, 0, {}, 0, 0, old, offset, qMax(f.changed, msecs(st.stx_ctime))};
         unsigned mode = 0;
         bool childMountRoot = false;
         // Check what we opened, not what we looked at: it may have been swapped in between.
@@ -296,7 +305,8 @@ private:
         }
         // On Linux the folder's own write permission decides whether its entries can be
         // removed; the owner's bit is enough, and group or others never get one from us.
-        if (m_mode == Mode::DeleteOld && child.old && !(mode & S_IWUSR))
+        // A folder moved in holds nothing old yet, so it has no need of the bit.
+        if (m_mode == Mode::DeleteOld && child.old && child.changed < f.limit && !(mode & S_IWUSR))
             ::fchmod(fd, (mode & 07777) | S_IWUSR);
 
         enter(child);

@@ -15,6 +15,8 @@
 
 namespace safewalk {
 
+// The two modes that judge age count an entry old only when the folders between it and
+// the top are old by their status-change times too.
 enum class Mode
 {
     FindOld,   // stop at the first old file or link

@@ -203,13 +203,13 @@ private slots:
     }
 
     // A file moved in by a rename keeps its birth, read and modified times: only its status-change
-    // time tells when it arrived, and it counts. A folder's does not: emptying the folder or giving
-    // it its owner's write bit changes it.
+    // time tells when it arrived, and it counts. A folder's own does not count for its own removal:
+    // emptying the folder or giving it its owner's write bit changes it.
     void statusChangeCountsForFilesOnly_data()
     {
         QTest::addColumn<bool>("folder");
         QTest::newRow("file renamed in") << false;
-        QTest::newRow("old folder whose mode just changed") << true;
+        QTest::newRow("old empty folder whose mode just changed") << true;
     }
 
     void statusChangeCountsForFilesOnly()
@@ -219,8 +219,6 @@ private slots:
         const QString elsewhere = tree::folder(work + QLatin1String("/documents"));
         const QString entry =
             folder ? tree::folder(c + QLatin1String("/folder")) : tree::file(elsewhere + "/report.odt");
-        if (folder)
-            tree::file(entry + QLatin1String("/old"));
         const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
         QVERIFY(tree::setTimes(entry, longAgo, longAgo));
         // Born well over a second before its status changes.
@@ -233,10 +231,66 @@ private slots:
         delTempHours = 1;
         bootTime = fake->currentDateTime();
 
-        QCOMPARE(hasOldFilesIn(c), folder);
+        QVERIFY(!hasOldFilesIn(c));
         deleteOldFilesIn(c);
         QCOMPARE(tree::exists(folder ? entry : moved), !folder);
-        QCOMPARE(sessionTempCount, quint64(folder ? 1 : 0));
+        QCOMPARE(sessionTempCount, quint64(0));
+    }
+
+    // A folder moved in by a rename brings its files with all their times, and only its own
+    // status-change time tells when they arrived: nothing below it is old before that time is,
+    // however deep it lies, however old its own times are, and whether or not one of its files
+    // was read before the move. The same tree made in a temporary folder, rather than moved in,
+    // goes in full.
+    void folderMovedInCountsFromTheMove()
+    {
+        const QString movedInto = tree::folder(work + QLatin1String("/moved-into"));
+        const QString madeIn = tree::folder(work + QLatin1String("/made-in"));
+        const QString documents = tree::folder(work + QLatin1String("/documents"));
+        const QStringList files = {"thesis/top.odt", "thesis/notes/read.txt", "thesis/chapters/one.odt",
+                                   "thesis/chapters/draft/two.odt"};
+        // Deepest first, so that setting a folder's times comes after everything made inside it.
+        const QStringList folders = {"thesis/chapters/draft", "thesis/chapters", "thesis/notes", "thesis/empty",
+                                     "thesis"};
+        const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
+        for (const QString &base : {documents, madeIn}) {
+            for (const QString &name : files)
+                QVERIFY(tree::setTimes(tree::file(base + QLatin1Char('/') + name), longAgo, longAgo));
+            for (const QString &name : folders)
+                QVERIFY(tree::setTimes(tree::folder(base + QLatin1Char('/') + name), longAgo, longAgo));
+        }
+        // Everything is born well before the move, which follows reading one of the files. A file
+        // made since in the other source keeps that folder's own status-change time recent, as
+        // it always is in a temporary folder in use; that alone keeps nothing below it.
+        QTest::qSleep(3000);
+        tree::file(madeIn + QLatin1String("/fresh"));
+        QVERIFY(tree::setTimes(documents + QLatin1String("/thesis/notes/read.txt"), QDateTime::currentMSecsSinceEpoch(),
+                               longAgo));
+        const QString thesis = movedInto + QLatin1String("/thesis");
+        QVERIFY(QFile::rename(documents + QLatin1String("/thesis"), thesis));
+        // Made read-only after the move: with nothing old inside, it has no need of its write bit.
+        QVERIFY(tree::setMode(thesis, 0555));
+        // The limit lies two seconds before now: after the births, before the move. The machine
+        // started just now by its clock, so the start does not move the limit back.
+        fake->clockOffsetSecs = hour - 2;
+        delTempHours = 1;
+        bootTime = fake->currentDateTime();
+
+        const bool foundMoved = hasOldFilesIn(movedInto);
+        const bool foundMade = hasOldFilesIn(madeIn);
+        deleteOldFilesIn(movedInto);
+        const quint64 deletedMoved = sessionTempCount;
+        deleteOldFilesIn(madeIn);
+
+        QVERIFY(!foundMoved);
+        QVERIFY(foundMade);
+        for (const QString &name : files + folders)
+            QVERIFY2(tree::exists(movedInto + QLatin1Char('/') + name), qPrintable(name));
+        QCOMPARE(tree::mode(thesis), 0555u);
+        QCOMPARE(deletedMoved, quint64(0));
+        QCOMPARE(QDir(madeIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"fresh"});
+        QCOMPARE(sessionTempCount, quint64(files.size()));
+        tree::setMode(thesis, 0755);
     }
 
     void deletion()
