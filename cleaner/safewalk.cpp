@@ -7,6 +7,7 @@
 #include <limits>
 #include <linux/magic.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -184,7 +185,7 @@ public:
         bool mountRoot = false;
         Frame root{rootfd, 0, 0, {}, 0, 0, false, -1};
         if (!folderIdentity(rootfd, root.dev, root.ino, mode, mountRoot) || isSkipped(root.dev, root.ino) ||
-            !enter(root)) {
+            !mayJudge(rootfd) || !enter(root)) {
             ::close(rootfd);
             return m_result;
         }
@@ -220,6 +221,21 @@ private:
     // An entry of the folder f is old only when the folders it lies in are old by their
     // status-change times too: a folder moved in with old files counts from the move.
     static bool isOldIn(const Frame &f, const struct statx &st) { return f.changed < f.limit && isOld(st, f.limit); }
+
+    // A process keeps its folder from being aged by holding a BSD lock on it, shared or exclusive;
+    // systemd-tmpfiles tests it the same way. The deletion keeps the lock until it is done with the
+    // folder, so that a program that locks it meanwhile waits rather than loses files; the search
+    // changes nothing and lets go at once. The trash is emptied whatever locks it holds.
+    bool mayJudge(int fd) const
+    {
+        if (!judgesAge())
+            return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return false;
+        if (m_mode == Mode::FindOld)
+            ::flock(fd, LOCK_UN);
+        return true;
+    }
 
     bool enter(Frame &frame)
     {
@@ -299,7 +315,7 @@ private:
         bool childMountRoot = false;
         // Check what we opened, not what we looked at: it may have been swapped in between.
         if (!folderIdentity(fd, child.dev, child.ino, mode, childMountRoot) || childMountRoot || child.dev != f.dev ||
-            isSkipped(child.dev, child.ino)) {
+            isSkipped(child.dev, child.ino) || !mayJudge(fd)) {
             ::close(fd);
             return;
         }
@@ -334,18 +350,21 @@ private:
             quint64 dev = 0, ino = 0;
             unsigned mode = 0;
             bool mountRoot = false;
-            if (fd < 0 || !folderIdentity(fd, dev, ino, mode, mountRoot) || dev != parent.dev || ino != parent.ino) {
+            // Closing it let go of its lock, which another process may have taken since.
+            if (fd < 0 || !folderIdentity(fd, dev, ino, mode, mountRoot) || dev != parent.dev || ino != parent.ino ||
+                (m_mode == Mode::DeleteOld && !mayJudge(fd))) {
                 if (fd >= 0)
                     ::close(fd);
-                m_stop = true; // the tree moved under us: stop rather than guess
+                m_stop = true; // the tree moved or was taken under us: stop rather than guess
                 return;
             }
             parent.fd = fd;
             m_lowestOpen = parentIndex;
         }
-        ::close(child.fd);
+        // Removed before it is closed, so that nobody can lock it in between.
         if (removesFolder(child))
             ::unlinkat(parent.fd, parent.names.constData() + child.nameInParent, AT_REMOVEDIR);
+        ::close(child.fd);
         m_stack.pop_back();
     }
 

@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "app/settings.h"
+#include "cleaner/safewalk.h"
 #include "cleaner/tempfiles.h"
 #include "cleanertree.h"
 #include "dialogs/statswindow.h"
@@ -291,6 +292,71 @@ private slots:
         QCOMPARE(QDir(madeIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"fresh"});
         QCOMPARE(sessionTempCount, quint64(files.size()));
         tree::setMode(thesis, 0755);
+    }
+
+    // A program keeps its working folder from being aged by holding a BSD lock on it: such a folder,
+    // the source itself included, is neither searched nor cleaned nor removed, shared lock or
+    // exclusive, while the rest of the source is cleaned. Once the lock is gone, it is cleaned.
+    void foldersHeldWithFlockAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("held"); // below the source; empty: the source itself
+        QTest::addColumn<bool>("exclusive");
+        for (const bool exclusive : {false, true}) {
+            const char *kind = exclusive ? "exclusive" : "shared";
+            QTest::addRow("a folder two levels down, %s", kind) << "outer/held" << exclusive;
+            QTest::addRow("the source itself, %s", kind) << QString() << exclusive;
+        }
+    }
+
+    void foldersHeldWithFlockAreLeftAlone()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, exclusive);
+        everythingOld();
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString heldFolder = held.isEmpty() ? source : tree::folder(source + QLatin1Char('/') + held);
+        const QStringList inHeld = {tree::file(heldFolder + QLatin1String("/held.dat")),
+                                    tree::file(heldFolder + QLatin1String("/sub/deep.dat"))};
+        tree::FolderLock lock(heldFolder, exclusive);
+        QVERIFY(lock.held());
+
+        const bool found = hasOldFilesIn(source);
+        // Beside the held folder, and in the folder that holds it: cleaned all the same.
+        const QStringList beside = {tree::file(source + QLatin1String("/outer/loose.dat")),
+                                    tree::file(source + QLatin1String("/free/f"))};
+        deleteOldFilesIn(source);
+
+        QVERIFY(!found);
+        for (const QString &path : inHeld)
+            QVERIFY2(tree::exists(path), qPrintable(path));
+        for (const QString &path : beside)
+            QCOMPARE(tree::exists(path), held.isEmpty());
+        QCOMPARE(tree::exists(source + QLatin1String("/free")), held.isEmpty());
+        QCOMPARE(sessionTempCount, quint64(held.isEmpty() ? 0 : beside.size()));
+
+        lock.release();
+        QVERIFY(hasOldFilesIn(source));
+        deleteOldFilesIn(source);
+        QCOMPARE(tree::entries(source), 0);
+    }
+
+    // The user's wish to empty the trash holds whatever another program locks in it.
+    void trashIgnoresFolderLocks()
+    {
+        const QString trashed = tree::folder(work + QLatin1String("/files/project"));
+        tree::file(trashed + QLatin1String("/held/f"), 30);
+        tree::FolderLock lock(trashed + QLatin1String("/held"), false);
+        QVERIFY(lock.held());
+        const int files = safewalk::openFolder(QFile::encodeName(work + QLatin1String("/files")));
+        QVERIFY(files >= 0);
+
+        const quint64 size = safewalk::entrySize(files, "project");
+        const bool removed = safewalk::removeEntry(files, "project");
+        ::close(files);
+
+        QCOMPARE(size, quint64(30));
+        QVERIFY(removed);
+        QVERIFY(!tree::exists(trashed));
     }
 
     void deletion()
