@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <linux/magic.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -74,6 +76,10 @@ struct Frame
     qint64 limit = 0;
     bool old = false; // as judged in the parent's listing, before anything inside changed
     int nameInParent = -1;
+    // The newest status-change time of the folders from the walk's top (left out, as every file
+    // made or deleted there changes it) down to this one, each read in its parent's listing.
+    // What a rename brings in keeps all its other times, so only this tells when it arrived.
+    qint64 changed = std::numeric_limits<qint64>::min();
 };
 
 quint64 deviceOf(const struct statx &st)
@@ -179,7 +185,7 @@ public:
         bool mountRoot = false;
         Frame root{rootfd, 0, 0, {}, 0, 0, false, -1};
         if (!folderIdentity(rootfd, root.dev, root.ino, mode, mountRoot) || isSkipped(root.dev, root.ino) ||
-            !enter(root)) {
+            !mayJudge(rootfd) || !enter(root)) {
             ::close(rootfd);
             return m_result;
         }
@@ -210,6 +216,25 @@ private:
     bool removesFolder(const Frame &f) const
     {
         return m_mode == Mode::RemoveAll || (m_mode == Mode::DeleteOld && f.old);
+    }
+
+    // An entry of the folder f is old only when the folders it lies in are old by their
+    // status-change times too: a folder moved in with old files counts from the move.
+    static bool isOldIn(const Frame &f, const struct statx &st) { return f.changed < f.limit && isOld(st, f.limit); }
+
+    // A process keeps its folder from being aged by holding a BSD lock on it, shared or exclusive;
+    // systemd-tmpfiles tests it the same way. The deletion keeps the lock until it is done with the
+    // folder, so that a program that locks it meanwhile waits rather than loses files; the search
+    // changes nothing and lets go at once. The trash is emptied whatever locks it holds.
+    bool mayJudge(int fd) const
+    {
+        if (!judgesAge())
+            return true;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return false;
+        if (m_mode == Mode::FindOld)
+            ::flock(fd, LOCK_UN);
+        return true;
     }
 
     bool enter(Frame &frame)
@@ -246,14 +271,14 @@ private:
         const bool plain = S_ISREG(st.stx_mode) || S_ISLNK(st.stx_mode);
         switch (m_mode) {
         case Mode::FindOld:
-            if (plain && isOld(st, f.limit)) {
+            if (plain && isOldIn(f, st)) {
                 m_result.found = true;
                 m_stop = true;
             }
             break;
         case Mode::DeleteOld:
             // Sockets, pipes and device nodes are not temporary files: they are left alone.
-            if (plain && isOld(st, f.limit) && ::unlinkat(f.fd, name, 0) == 0) {
+            if (plain && isOldIn(f, st) && ::unlinkat(f.fd, name, 0) == 0) {
                 ++m_result.count;
                 m_result.bytes += st.stx_size;
             }
@@ -273,7 +298,7 @@ private:
     void folder(Frame &f, const char *name, int offset, const struct statx &st)
     {
         // A folder is judged before we enter it, because emptying it changes its times.
-        const bool old = m_mode == Mode::DeleteOld && isOld(st, f.limit);
+        const bool old = m_mode == Mode::DeleteOld && isOldIn(f, st);
         // Looked at before opening: an unreadable old folder would otherwise be removed once empty.
         if (isSkipped(deviceOf(st), st.stx_ino))
             return;
@@ -285,18 +310,19 @@ private:
                 ::unlinkat(f.fd, name, AT_REMOVEDIR);
             return;
         }
-        Frame child{fd, 0, 0, {}, 0, 0, old, offset};
+        Frame child{fd, 0, 0, {}, 0, 0, old, offset, qMax(f.changed, msecs(st.stx_ctime))};
         unsigned mode = 0;
         bool childMountRoot = false;
         // Check what we opened, not what we looked at: it may have been swapped in between.
         if (!folderIdentity(fd, child.dev, child.ino, mode, childMountRoot) || childMountRoot || child.dev != f.dev ||
-            isSkipped(child.dev, child.ino)) {
+            isSkipped(child.dev, child.ino) || !mayJudge(fd)) {
             ::close(fd);
             return;
         }
         // On Linux the folder's own write permission decides whether its entries can be
         // removed; the owner's bit is enough, and group or others never get one from us.
-        if (m_mode == Mode::DeleteOld && child.old && !(mode & S_IWUSR))
+        // A folder moved in holds nothing old yet, so it has no need of the bit.
+        if (m_mode == Mode::DeleteOld && child.old && child.changed < f.limit && !(mode & S_IWUSR))
             ::fchmod(fd, (mode & 07777) | S_IWUSR);
 
         enter(child);
@@ -324,18 +350,21 @@ private:
             quint64 dev = 0, ino = 0;
             unsigned mode = 0;
             bool mountRoot = false;
-            if (fd < 0 || !folderIdentity(fd, dev, ino, mode, mountRoot) || dev != parent.dev || ino != parent.ino) {
+            // Closing it let go of its lock, which another process may have taken since.
+            if (fd < 0 || !folderIdentity(fd, dev, ino, mode, mountRoot) || dev != parent.dev || ino != parent.ino ||
+                (m_mode == Mode::DeleteOld && !mayJudge(fd))) {
                 if (fd >= 0)
                     ::close(fd);
-                m_stop = true; // the tree moved under us: stop rather than guess
+                m_stop = true; // the tree moved or was taken under us: stop rather than guess
                 return;
             }
             parent.fd = fd;
             m_lowestOpen = parentIndex;
         }
-        ::close(child.fd);
+        // Removed before it is closed, so that nobody can lock it in between.
         if (removesFolder(child))
             ::unlinkat(parent.fd, parent.names.constData() + child.nameInParent, AT_REMOVEDIR);
+        ::close(child.fd);
         m_stack.pop_back();
     }
 

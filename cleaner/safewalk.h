@@ -15,6 +15,9 @@
 
 namespace safewalk {
 
+// The two modes that judge age leave alone every folder, the top included, that another
+// process holds with a BSD lock (flock), and count an entry old only when the folders
+// between it and the top are old by their status-change times too.
 enum class Mode
 {
     FindOld,   // stop at the first old file or link

@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "app/settings.h"
+#include "cleaner/safewalk.h"
 #include "cleaner/tempfiles.h"
 #include "cleanertree.h"
 #include "dialogs/statswindow.h"
@@ -203,13 +204,13 @@ private slots:
     }
 
     // A file moved in by a rename keeps its birth, read and modified times: only its status-change
-    // time tells when it arrived, and it counts. A folder's does not: emptying the folder or giving
-    // it its owner's write bit changes it.
+    // time tells when it arrived, and it counts. A folder's own does not count for its own removal:
+    // emptying the folder or giving it its owner's write bit changes it.
     void statusChangeCountsForFilesOnly_data()
     {
         QTest::addColumn<bool>("folder");
         QTest::newRow("file renamed in") << false;
-        QTest::newRow("old folder whose mode just changed") << true;
+        QTest::newRow("old empty folder whose mode just changed") << true;
     }
 
     void statusChangeCountsForFilesOnly()
@@ -219,8 +220,6 @@ private slots:
         const QString elsewhere = tree::folder(work + QLatin1String("/documents"));
         const QString entry =
             folder ? tree::folder(c + QLatin1String("/folder")) : tree::file(elsewhere + "/report.odt");
-        if (folder)
-            tree::file(entry + QLatin1String("/old"));
         const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
         QVERIFY(tree::setTimes(entry, longAgo, longAgo));
         // Born well over a second before its status changes.
@@ -233,10 +232,131 @@ private slots:
         delTempHours = 1;
         bootTime = fake->currentDateTime();
 
-        QCOMPARE(hasOldFilesIn(c), folder);
+        QVERIFY(!hasOldFilesIn(c));
         deleteOldFilesIn(c);
         QCOMPARE(tree::exists(folder ? entry : moved), !folder);
-        QCOMPARE(sessionTempCount, quint64(folder ? 1 : 0));
+        QCOMPARE(sessionTempCount, quint64(0));
+    }
+
+    // A folder moved in by a rename brings its files with all their times, and only its own
+    // status-change time tells when they arrived: nothing below it is old before that time is,
+    // however deep it lies, however old its own times are, and whether or not one of its files
+    // was read before the move. The same tree made in a temporary folder, rather than moved in,
+    // goes in full.
+    void folderMovedInCountsFromTheMove()
+    {
+        const QString movedInto = tree::folder(work + QLatin1String("/moved-into"));
+        const QString madeIn = tree::folder(work + QLatin1String("/made-in"));
+        const QString documents = tree::folder(work + QLatin1String("/documents"));
+        const QStringList files = {"thesis/top.odt", "thesis/notes/read.txt", "thesis/chapters/one.odt",
+                                   "thesis/chapters/draft/two.odt"};
+        // Deepest first, so that setting a folder's times comes after everything made inside it.
+        const QStringList folders = {"thesis/chapters/draft", "thesis/chapters", "thesis/notes", "thesis/empty",
+                                     "thesis"};
+        const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
+        for (const QString &base : {documents, madeIn}) {
+            for (const QString &name : files)
+                QVERIFY(tree::setTimes(tree::file(base + QLatin1Char('/') + name), longAgo, longAgo));
+            for (const QString &name : folders)
+                QVERIFY(tree::setTimes(tree::folder(base + QLatin1Char('/') + name), longAgo, longAgo));
+        }
+        // Everything is born well before the move, which follows reading one of the files. A file
+        // made since in the other source keeps that folder's own status-change time recent, as
+        // it always is in a temporary folder in use; that alone keeps nothing below it.
+        QTest::qSleep(3000);
+        tree::file(madeIn + QLatin1String("/fresh"));
+        QVERIFY(tree::setTimes(documents + QLatin1String("/thesis/notes/read.txt"), QDateTime::currentMSecsSinceEpoch(),
+                               longAgo));
+        const QString thesis = movedInto + QLatin1String("/thesis");
+        QVERIFY(QFile::rename(documents + QLatin1String("/thesis"), thesis));
+        // Made read-only after the move: with nothing old inside, it has no need of its write bit.
+        QVERIFY(tree::setMode(thesis, 0555));
+        // The limit lies two seconds before now: after the births, before the move. The machine
+        // started just now by its clock, so the start does not move the limit back.
+        fake->clockOffsetSecs = hour - 2;
+        delTempHours = 1;
+        bootTime = fake->currentDateTime();
+
+        const bool foundMoved = hasOldFilesIn(movedInto);
+        const bool foundMade = hasOldFilesIn(madeIn);
+        deleteOldFilesIn(movedInto);
+        const quint64 deletedMoved = sessionTempCount;
+        deleteOldFilesIn(madeIn);
+
+        QVERIFY(!foundMoved);
+        QVERIFY(foundMade);
+        for (const QString &name : files + folders)
+            QVERIFY2(tree::exists(movedInto + QLatin1Char('/') + name), qPrintable(name));
+        QCOMPARE(tree::mode(thesis), 0555u);
+        QCOMPARE(deletedMoved, quint64(0));
+        QCOMPARE(QDir(madeIn).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"fresh"});
+        QCOMPARE(sessionTempCount, quint64(files.size()));
+        tree::setMode(thesis, 0755);
+    }
+
+    // A program keeps its working folder from being aged by holding a BSD lock on it: such a folder,
+    // the source itself included, is neither searched nor cleaned nor removed, shared lock or
+    // exclusive, while the rest of the source is cleaned. Once the lock is gone, it is cleaned.
+    void foldersHeldWithFlockAreLeftAlone_data()
+    {
+        QTest::addColumn<QString>("held"); // below the source; empty: the source itself
+        QTest::addColumn<bool>("exclusive");
+        for (const bool exclusive : {false, true}) {
+            const char *kind = exclusive ? "exclusive" : "shared";
+            QTest::addRow("a folder two levels down, %s", kind) << "outer/held" << exclusive;
+            QTest::addRow("the source itself, %s", kind) << QString() << exclusive;
+        }
+    }
+
+    void foldersHeldWithFlockAreLeftAlone()
+    {
+        QFETCH(QString, held);
+        QFETCH(bool, exclusive);
+        everythingOld();
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString heldFolder = held.isEmpty() ? source : tree::folder(source + QLatin1Char('/') + held);
+        const QStringList inHeld = {tree::file(heldFolder + QLatin1String("/held.dat")),
+                                    tree::file(heldFolder + QLatin1String("/sub/deep.dat"))};
+        tree::FolderLock lock(heldFolder, exclusive);
+        QVERIFY(lock.held());
+
+        const bool found = hasOldFilesIn(source);
+        // Beside the held folder, and in the folder that holds it: cleaned all the same.
+        const QStringList beside = {tree::file(source + QLatin1String("/outer/loose.dat")),
+                                    tree::file(source + QLatin1String("/free/f"))};
+        deleteOldFilesIn(source);
+
+        QVERIFY(!found);
+        for (const QString &path : inHeld)
+            QVERIFY2(tree::exists(path), qPrintable(path));
+        for (const QString &path : beside)
+            QCOMPARE(tree::exists(path), held.isEmpty());
+        QCOMPARE(tree::exists(source + QLatin1String("/free")), held.isEmpty());
+        QCOMPARE(sessionTempCount, quint64(held.isEmpty() ? 0 : beside.size()));
+
+        lock.release();
+        QVERIFY(hasOldFilesIn(source));
+        deleteOldFilesIn(source);
+        QCOMPARE(tree::entries(source), 0);
+    }
+
+    // The user's wish to empty the trash holds whatever another program locks in it.
+    void trashIgnoresFolderLocks()
+    {
+        const QString trashed = tree::folder(work + QLatin1String("/files/project"));
+        tree::file(trashed + QLatin1String("/held/f"), 30);
+        tree::FolderLock lock(trashed + QLatin1String("/held"), false);
+        QVERIFY(lock.held());
+        const int files = safewalk::openFolder(QFile::encodeName(work + QLatin1String("/files")));
+        QVERIFY(files >= 0);
+
+        const quint64 size = safewalk::entrySize(files, "project");
+        const bool removed = safewalk::removeEntry(files, "project");
+        ::close(files);
+
+        QCOMPARE(size, quint64(30));
+        QVERIFY(removed);
+        QVERIFY(!tree::exists(trashed));
     }
 
     void deletion()
