@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/settingsformat.h"
 #include "app/settingsguard.h"
 #include "support/testenvironment.h"
 
@@ -829,6 +830,105 @@ private slots:
         }
         qInstallMessageHandler(previous);
         QVERIFY2(failed.isEmpty(), failed.toPercentEncoding(" =,;\"\\[]@()").constData());
+    }
+
+    // The store writes its file in a format of its own so that a short write fails; the text must
+    // stay the one QSettings' native format writes, so that older files and older builds read it
+    // the same. Values of every kind the store holds, under keys and in sections that need
+    // escaping, each written by QSettings itself into a file of its own and compared byte for byte.
+    void writesTheTextQtWrites()
+    {
+        static const char *const pieces[] = {"a",
+                                             "Z",
+                                             "0",
+                                             "9",
+                                             "f",
+                                             " ",
+                                             "  ",
+                                             "\t",
+                                             "\n",
+                                             "\r",
+                                             "\"",
+                                             "\\",
+                                             ";",
+                                             ",",
+                                             "=",
+                                             "@",
+                                             "@@",
+                                             "@Variant(",
+                                             "/",
+                                             "%",
+                                             "[",
+                                             "]",
+                                             "#",
+                                             "\x7f",
+                                             "\x01",
+                                             "\xc3\xa9",
+                                             "\xe2\x82\xac",
+                                             "\xf0\x9f\x98\x80",
+                                             "General",
+                                             "general",
+                                             "_",
+                                             "-",
+                                             "."};
+        const QVariantList typed{true,
+                                 false,
+                                 0,
+                                 -5,
+                                 4294967295U,
+                                 qlonglong(-9007199254740993LL),
+                                 qulonglong(18446744073709551615ULL),
+                                 2.5,
+                                 -1e300,
+                                 QVariant(),
+                                 QByteArray("x\0\xff,\"", 5),
+                                 QByteArray(),
+                                 QRect(1, -2, 3, 4),
+                                 QSize(5, 6),
+                                 QPoint(-7, 8),
+                                 QStringList(),
+                                 QStringList{QString()},
+                                 QStringList{"a", " b ", "c,d", "@e"},
+                                 QVariantList{1, "x", 2.5},
+                                 QVariantList{QStringLiteral("one")},
+                                 QVariantList(),
+                                 QVariant::fromValue(QChar(0xe9)),
+                                 QVariant::fromValue(3e10f),
+                                 QVariant::fromValue(QJsonValue(1e30)),
+                                 QVariantMap{{"k", QVariantList{1, true}}},
+                                 QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC),
+                                 QString(QChar(0)) + "x",
+                                 QVariant::fromValue(long(-5)),
+                                 QVariant::fromValue(uchar(250))};
+        QRandomGenerator random(31);
+        const auto text = [&random](int most) {
+            QByteArray bytes;
+            for (int n = random.bounded(most); n > 0; --n)
+                bytes += pieces[random.bounded(int(sizeof pieces / sizeof *pieces))];
+            return QString::fromUtf8(bytes);
+        };
+        const QString folder = testenv::root() + QStringLiteral("/tmp/");
+        // Few files of many keys: QSettings syncs each file to the disk.
+        for (int i = 0; i < 25; ++i) {
+            const QString name = folder + QStringLiteral("native%1.conf").arg(i);
+            QSettings::SettingsMap keys;
+            {
+                QSettings native(name, QSettings::IniFormat);
+                for (int n = random.bounded(1, 120); n > 0; --n) {
+                    const QVariant value =
+                        random.bounded(3) == 0 ? QVariant(text(12)) : typed.at(random.bounded(typed.size()));
+                    native.setValue(text(4) + QStringLiteral("k") + text(4), value);
+                }
+                for (const QString &key : native.allKeys())
+                    keys.insert(key, native.value(key));
+            }
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray written = file.readAll();
+            file.close();
+            QFile::remove(name);
+            QCOMPARE(settingsformat::iniText(keys), written);
+        }
     }
 
     void defaultLanguage_data()
