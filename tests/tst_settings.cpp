@@ -10,6 +10,8 @@
 #include <QJsonValue>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -603,6 +605,98 @@ private slots:
 
         // Held while the folder was read-only, written once it was not.
         QCOMPARE(results, QList<qint64>({0, 1}) + onDisk);
+    }
+
+    // A disk with room for the lock file but not for a new copy of the store: a write that fails
+    // while its buffer is flushed must leave the file as it was, also when it is the guard's own
+    // rewrite, and what the program wrote meanwhile waits in memory. Once there is room again it
+    // lands with every stored key, by the retry while the event loop runs, or when the program quits.
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("unreadableLine"); // the guard has a line to take out at start
+        QTest::addColumn<bool>("atQuit");         // else by the retry while the event loop runs
+        QTest::newRow("the store's write, landing by the retry") << false << false;
+        QTest::newRow("the store's write, landing at quit") << false << true;
+        QTest::newRow("the guard's rewrite, landing by the retry") << true << false;
+        QTest::newRow("the guard's rewrite, landing at quit") << true << true;
+    }
+
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(bool, unreadableLine);
+        QFETCH(bool, atQuit);
+        const QString store = settings.fileName();
+        const QString folder = QFileInfo(store).absolutePath();
+        QVERIFY(folder.startsWith(testenv::root() + QStringLiteral("/config/")));
+        QVERIFY(QDir().mkpath(folder));
+        QList<qint64> results;
+        const bool isolated = testenv::overPrivateTmpfs(
+            folder,
+            [&] {
+                const QByteArray dir = QFile::encodeName(folder);
+                const QByteArray filler = dir + "/filler";
+                if (::mount("tmpfs", dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+                    return QList<qint64>{-1};
+                testenv::writeSettingsFile(
+                    "[General]\nDelTempHours=999\nFirstScreenDone=true\nTrashNumber=77\n" +
+                    QByteArray(unreadableLine ? "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n" : ""));
+                const auto contents = [&store] {
+                    QFile file(store);
+                    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                };
+                const QByteArray before = contents();
+                // Full to the last page, then one page freed: the lock file fits, a new copy does not.
+                const int fill = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                const QByteArray page(4096, 'x');
+                while (::write(fill, page.constData(), size_t(page.size())) == ssize_t(page.size())) {
+                }
+                struct stat st;
+                ::fstat(fill, &st);
+                ::ftruncate(fill, st.st_size / 4096 * 4096 - 4096);
+                ::close(fill);
+
+                loadSettings(); // writes the missing StartWithWindowFlag
+                writeSetting(QStringLiteral("GainedMem1"), QVariant(qulonglong(12345)));
+                // Every write the store tries meanwhile fails, the last one it asked for too.
+                QTest::qWait(200);
+                QCoreApplication::sendPostedEvents();
+                QList<qint64> values{delTempHours, qint64(contents() == before)};
+
+                ::unlink(filler.constData());
+                if (atQuit) {
+                    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+                    QCoreApplication::exec();
+                } else {
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (contents() == before && waited.elapsed() < 10000)
+                        QTest::qWait(50);
+                }
+                // Read from a copy: QSettings' own format would share the store's pending changes.
+                const QByteArray after = contents();
+                const settingsformat::IniCopy disk(settingsguard::withoutUnreadableEntries(after));
+                for (const char *key :
+                     {"DelTempHours", "FirstScreenDone", "TrashNumber", "StartWithWindowFlag", "GainedMem1"}) {
+                    const QVariant value = disk.settings()->value(QLatin1String(key));
+                    values << (!value.isValid()                            ? -1
+                               : value.toString() == QLatin1String("true") ? 1
+                                                                           : value.toLongLong());
+                }
+                values << qint64(after.contains("AnalysisPower"));
+                return values;
+            },
+            results);
+        if (!isolated)
+            QSKIP("cannot mount a tmpfs of our own here");
+        testenv::writeSettingsFile(QByteArray());
+
+        // The hours as read and the file kept while full; then on disk DelTempHours, FirstScreenDone,
+        // TrashNumber, StartWithWindowFlag, GainedMem1 (-1: absent), and whether the unreadable line
+        // is still there.
+        QString got;
+        for (qint64 value : results)
+            got += QLatin1Char(' ') + QString::number(value);
+        QVERIFY2(results == (QList<qint64>{999, 1, 999, 1, 77, 1, 12345, 0}), qPrintable(QStringLiteral("got") + got));
     }
 
     // The organisation's file holds a value QSettings cannot parse while the program's own file
