@@ -1,6 +1,7 @@
 #include "app/globals.h"
 
 #include "app/basedirs.h"
+#include "app/settingsformat.h"
 #include "platform/platform.h"
 
 int freeMemoryPercent = 100;
@@ -60,5 +61,7 @@ QDateTime bootTime = bootTimeFrom(QDateTime::currentDateTime(), platform::instan
 // Qt would take a relative XDG_CONFIG_HOME against the current folder: the folders are
 // resolved first, so that the store finds the user's file wherever we were started from.
 static const bool settingsFoldersResolved = (basedirs::applyToSettings(), true);
-QSettings settings(QStringLiteral("OSTRAVEN"), QStringLiteral("Quillmere"));
+// Qt's native INI file, written in full or not at all (see settingsformat.h).
+QSettings settings(settingsformat::format(), QSettings::UserScope, QStringLiteral("OSTRAVEN"),
+                   QStringLiteral("Quillmere"));
 QString languageName;

@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include "app/globals.h"
+#include "app/settingsformat.h"
 #include "app/settingsguard.h"
 #include "platform/platform.h"
 
@@ -18,8 +19,8 @@
 namespace {
 
 // Set while the store's file holds a value QSettings cannot parse and could not be rewritten:
-// loadSettings then reads through it, and writes wait in heldWrites, since any write would
-// make QSettings parse the whole file.
+// loadSettings then reads through it, and writes wait in heldWrites without reaching the store
+// until the file is clean.
 std::unique_ptr<settingsguard::ReadableView> heldView;
 struct HeldWrite
 {
@@ -27,8 +28,12 @@ struct HeldWrite
     QVariant value; // invalid for a removal
     bool remove;
 };
+// Writes not yet known to be in the file: while heldView is set, every write; otherwise those
+// given to the store since its file last took them. A full disk makes the store's write fail
+// whole, and the store keeps the changes only until a later write of its own.
 QVector<HeldWrite> heldWrites;
 QTimer *retryTimer = nullptr;
+bool checkQueued = false;
 
 void holdWrite(const QString &key, const QVariant &value, bool remove)
 {
@@ -51,8 +56,67 @@ void startRetrying()
         QObject::connect(retryTimer, &QTimer::timeout, [] { flushHeldSettings(0); });
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { flushHeldSettings(1000); });
     }
-    if (retryTimer)
+    if (retryTimer && !retryTimer->isActive())
         retryTimer->start();
+}
+
+// True when the store's file holds every held write as it would be written.
+bool heldWritesInFile()
+{
+    if (heldWrites.isEmpty())
+        return true;
+    QSettings::SettingsMap stored;
+    if (!settingsformat::keysInFile(settings.fileName(), stored))
+        return false;
+    for (const HeldWrite &write : qAsConst(heldWrites)) {
+        const auto it = stored.constFind(write.key);
+        const bool holds = write.remove ? it == stored.cend()
+                                        : it != stored.cend() &&
+                                              settingsformat::valueText(*it) == settingsformat::valueText(write.value);
+        if (!holds)
+            return false;
+    }
+    return true;
+}
+
+// Has the store write what the file does not hold yet, giving it the held writes again, since
+// the store forgets none of them but retries only at its next write. False while they wait.
+bool writeHeldWrites()
+{
+    if (!heldWritesInFile()) {
+        for (const HeldWrite &write : qAsConst(heldWrites)) {
+            if (write.remove)
+                settings.remove(write.key);
+            else
+                settings.setValue(write.key, write.value);
+        }
+        settings.sync();
+        if (!heldWritesInFile()) {
+            startRetrying();
+            return false;
+        }
+    }
+    heldWrites.clear();
+    if (retryTimer)
+        retryTimer->stop();
+    return true;
+}
+
+// The store writes what it was given once control returns to the event loop; whether that
+// reached the file is seen right after.
+void checkWriteLater()
+{
+    if (checkQueued || !QCoreApplication::instance() || (retryTimer && retryTimer->isActive()))
+        return;
+    checkQueued = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            checkQueued = false;
+            if (!heldView)
+                writeHeldWrites();
+        },
+        Qt::QueuedConnection);
 }
 
 QVariant storedValue(const QString &key, const QVariant &defaultValue)
@@ -293,35 +357,28 @@ void addToSplitTotal(quint64 &units, quint64 &remainder, quint64 amount, SplitUn
 
 void writeSetting(const QString &key, const QVariant &value)
 {
-    if (heldView)
-        holdWrite(key, value, false);
-    else
+    holdWrite(key, value, false);
+    if (!heldView) {
         settings.setValue(key, value);
+        checkWriteLater();
+    }
 }
 
 void removeSetting(const QString &key)
 {
-    if (heldView)
-        holdWrite(key, QVariant(), true);
-    else
+    holdWrite(key, QVariant(), true);
+    if (!heldView) {
         settings.remove(key);
+        checkWriteLater();
+    }
 }
 
 bool flushHeldSettings(int lockWaitMs)
 {
-    if (!heldView)
-        return true;
-    if (!settingsguard::setAsideUnreadableValues(settings, lockWaitMs))
-        return false;
-    heldView.reset();
-    if (retryTimer)
-        retryTimer->stop();
-    for (const HeldWrite &write : qAsConst(heldWrites)) {
-        if (write.remove)
-            settings.remove(write.key);
-        else
-            settings.setValue(write.key, write.value);
+    if (heldView) {
+        if (!settingsguard::setAsideUnreadableValues(settings, lockWaitMs))
+            return false;
+        heldView.reset();
     }
-    heldWrites.clear();
-    return true;
+    return writeHeldWrites();
 }

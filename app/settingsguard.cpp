@@ -1,6 +1,7 @@
 #include "app/settingsguard.h"
 
 #include "app/basedirs.h"
+#include "app/settingsformat.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -10,10 +11,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace settingsguard {
 
@@ -477,10 +474,10 @@ bool setAsideUnreadableValues(QSettings &store, int lockWaitMs)
         return false;
     const QByteArray kept = readStore(text) ? withoutUnreadableEntries(text) : text;
     if (kept.size() != text.size()) {
-        // Written as QSettings writes its files. The file shrinks, so QSettings sees that it
-        // changed and reads it again.
+        // Written as QSettings writes its files, but a copy the disk could not take in full never
+        // replaces the file. The file shrinks, so QSettings sees that it changed and reads it again.
         QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(kept) != kept.size() || !out.commit())
+        if (!out.open(QIODevice::WriteOnly) || !settingsformat::writeAll(out, kept) || !out.commit())
             return false;
     }
     lock.unlock();
@@ -491,38 +488,26 @@ bool setAsideUnreadableValues(QSettings &store, int lockWaitMs)
 ReadableView::ReadableView(const QSettings &store)
 {
     QFile file(store.fileName());
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray kept = withoutUnreadableEntries(file.readAll());
-        m_copy = ::memfd_create("Quillmere.conf", MFD_CLOEXEC);
-        if (m_copy >= 0 && ::write(m_copy, kept.constData(), size_t(kept.size())) == ssize_t(kept.size())) {
-            // QSettings keeps what it parsed under the file's name and trusts it again while the
-            // size and the modification time match: a time of our own makes every copy a new file.
-            static qint64 copies = 0;
-            const struct timespec times[2] = {{0, UTIME_OMIT}, {++copies, 0}};
-            ::futimens(m_copy, times);
-            m_files.emplace_back(new QSettings(QStringLiteral("/proc/self/fd/%1").arg(m_copy), QSettings::IniFormat));
-        }
-    }
+    if (file.open(QIODevice::ReadOnly))
+        m_copy.reset(new settingsformat::IniCopy(withoutUnreadableEntries(file.readAll())));
     if (store.fallbacksEnabled()) {
         for (const QString &path : fallbackFiles(store))
-            m_files.emplace_back(new QSettings(path, QSettings::IniFormat));
+            m_files.emplace_back(new QSettings(path, store.format()));
     }
 }
 
-ReadableView::~ReadableView()
-{
-    m_files.clear();
-    if (m_copy >= 0)
-        ::close(m_copy);
-}
+ReadableView::~ReadableView() = default;
 
 bool ReadableView::contains(const QString &key) const
 {
-    return std::any_of(m_files.cbegin(), m_files.cend(), [&key](const auto &file) { return file->contains(key); });
+    return (m_copy && m_copy->settings() && m_copy->settings()->contains(key)) ||
+           std::any_of(m_files.cbegin(), m_files.cend(), [&key](const auto &file) { return file->contains(key); });
 }
 
 QVariant ReadableView::value(const QString &key, const QVariant &defaultValue) const
 {
+    if (m_copy && m_copy->settings() && m_copy->settings()->contains(key))
+        return m_copy->settings()->value(key);
     for (const auto &file : m_files) {
         if (file->contains(key))
             return file->value(key);

@@ -12,6 +12,10 @@
 
 class QSettings;
 
+namespace settingsformat {
+class IniCopy;
+}
+
 // QSettings turns a value written "@Variant(...)" back into a QVariant through QDataStream,
 // and does so for a whole section of the file as soon as any key of it is read, and for the
 // whole file before every write. A hand-made list count makes that stream reserve gigabytes
@@ -42,7 +46,7 @@ QStringList fallbackFiles(const QSettings &store);
 // QSettings itself takes to write (waiting up to lockWaitMs for it), and makes store read
 // the file again. A fallback file that holds one is not read at all. False when the store's
 // own file still holds one: it could not be rewritten, and store must neither read nor
-// write it, since either would make QSettings parse that line.
+// write it, since in QSettings' own format either would make it parse that line.
 bool setAsideUnreadableValues(QSettings &store, int lockWaitMs = 5000);
 
 // The values of a store whose file could not be rewritten, read by QSettings itself from a
@@ -61,7 +65,7 @@ public:
     QVariant value(const QString &key, const QVariant &defaultValue) const;
 
 private:
-    int m_copy = -1;
+    std::unique_ptr<settingsformat::IniCopy> m_copy;
     std::vector<std::unique_ptr<QSettings>> m_files;
 };
 

@@ -1,5 +1,6 @@
 #include "app/globals.h"
 #include "app/settings.h"
+#include "app/settingsformat.h"
 #include "app/settingsguard.h"
 #include "support/testenvironment.h"
 
@@ -9,6 +10,8 @@
 #include <QJsonValue>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -604,6 +607,98 @@ private slots:
         QCOMPARE(results, QList<qint64>({0, 1}) + onDisk);
     }
 
+    // A disk with room for the lock file but not for a new copy of the store: a write that fails
+    // while its buffer is flushed must leave the file as it was, also when it is the guard's own
+    // rewrite, and what the program wrote meanwhile waits in memory. Once there is room again it
+    // lands with every stored key, by the retry while the event loop runs, or when the program quits.
+    void fullDiskKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("unreadableLine"); // the guard has a line to take out at start
+        QTest::addColumn<bool>("atQuit");         // else by the retry while the event loop runs
+        QTest::newRow("the store's write, landing by the retry") << false << false;
+        QTest::newRow("the store's write, landing at quit") << false << true;
+        QTest::newRow("the guard's rewrite, landing by the retry") << true << false;
+        QTest::newRow("the guard's rewrite, landing at quit") << true << true;
+    }
+
+    void fullDiskKeepsTheFile()
+    {
+        QFETCH(bool, unreadableLine);
+        QFETCH(bool, atQuit);
+        const QString store = settings.fileName();
+        const QString folder = QFileInfo(store).absolutePath();
+        QVERIFY(folder.startsWith(testenv::root() + QStringLiteral("/config/")));
+        QVERIFY(QDir().mkpath(folder));
+        QList<qint64> results;
+        const bool isolated = testenv::overPrivateTmpfs(
+            folder,
+            [&] {
+                const QByteArray dir = QFile::encodeName(folder);
+                const QByteArray filler = dir + "/filler";
+                if (::mount("tmpfs", dir.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0)
+                    return QList<qint64>{-1};
+                testenv::writeSettingsFile(
+                    "[General]\nDelTempHours=999\nFirstScreenDone=true\nTrashNumber=77\n" +
+                    QByteArray(unreadableLine ? "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n" : ""));
+                const auto contents = [&store] {
+                    QFile file(store);
+                    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                };
+                const QByteArray before = contents();
+                // Full to the last page, then one page freed: the lock file fits, a new copy does not.
+                const int fill = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                const QByteArray page(4096, 'x');
+                while (::write(fill, page.constData(), size_t(page.size())) == ssize_t(page.size())) {
+                }
+                struct stat st;
+                ::fstat(fill, &st);
+                ::ftruncate(fill, st.st_size / 4096 * 4096 - 4096);
+                ::close(fill);
+
+                loadSettings(); // writes the missing StartWithWindowFlag
+                writeSetting(QStringLiteral("GainedMem1"), QVariant(qulonglong(12345)));
+                // Every write the store tries meanwhile fails, the last one it asked for too.
+                QTest::qWait(200);
+                QCoreApplication::sendPostedEvents();
+                QList<qint64> values{delTempHours, qint64(contents() == before)};
+
+                ::unlink(filler.constData());
+                if (atQuit) {
+                    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+                    QCoreApplication::exec();
+                } else {
+                    QElapsedTimer waited;
+                    waited.start();
+                    while (contents() == before && waited.elapsed() < 10000)
+                        QTest::qWait(50);
+                }
+                // Read from a copy: QSettings' own format would share the store's pending changes.
+                const QByteArray after = contents();
+                const settingsformat::IniCopy disk(settingsguard::withoutUnreadableEntries(after));
+                for (const char *key :
+                     {"DelTempHours", "FirstScreenDone", "TrashNumber", "StartWithWindowFlag", "GainedMem1"}) {
+                    const QVariant value = disk.settings()->value(QLatin1String(key));
+                    values << (!value.isValid()                            ? -1
+                               : value.toString() == QLatin1String("true") ? 1
+                                                                           : value.toLongLong());
+                }
+                values << qint64(after.contains("AnalysisPower"));
+                return values;
+            },
+            results);
+        if (!isolated)
+            QSKIP("cannot mount a tmpfs of our own here");
+        testenv::writeSettingsFile(QByteArray());
+
+        // The hours as read and the file kept while full; then on disk DelTempHours, FirstScreenDone,
+        // TrashNumber, StartWithWindowFlag, GainedMem1 (-1: absent), and whether the unreadable line
+        // is still there.
+        QString got;
+        for (qint64 value : results)
+            got += QLatin1Char(' ') + QString::number(value);
+        QVERIFY2(results == (QList<qint64>{999, 1, 999, 1, 77, 1, 12345, 0}), qPrintable(QStringLiteral("got") + got));
+    }
+
     // The organisation's file holds a value QSettings cannot parse while the program's own file
     // cannot be rewritten either: the program starts on the readable keys of its own file, and
     // the organisation's file is read by nobody, neither while the store is held nor after.
@@ -829,6 +924,105 @@ private slots:
         }
         qInstallMessageHandler(previous);
         QVERIFY2(failed.isEmpty(), failed.toPercentEncoding(" =,;\"\\[]@()").constData());
+    }
+
+    // The store writes its file in a format of its own so that a short write fails; the text must
+    // stay the one QSettings' native format writes, so that older files and older builds read it
+    // the same. Values of every kind the store holds, under keys and in sections that need
+    // escaping, each written by QSettings itself into a file of its own and compared byte for byte.
+    void writesTheTextQtWrites()
+    {
+        static const char *const pieces[] = {"a",
+                                             "Z",
+                                             "0",
+                                             "9",
+                                             "f",
+                                             " ",
+                                             "  ",
+                                             "\t",
+                                             "\n",
+                                             "\r",
+                                             "\"",
+                                             "\\",
+                                             ";",
+                                             ",",
+                                             "=",
+                                             "@",
+                                             "@@",
+                                             "@Variant(",
+                                             "/",
+                                             "%",
+                                             "[",
+                                             "]",
+                                             "#",
+                                             "\x7f",
+                                             "\x01",
+                                             "\xc3\xa9",
+                                             "\xe2\x82\xac",
+                                             "\xf0\x9f\x98\x80",
+                                             "General",
+                                             "general",
+                                             "_",
+                                             "-",
+                                             "."};
+        const QVariantList typed{true,
+                                 false,
+                                 0,
+                                 -5,
+                                 4294967295U,
+                                 qlonglong(-9007199254740993LL),
+                                 qulonglong(18446744073709551615ULL),
+                                 2.5,
+                                 -1e300,
+                                 QVariant(),
+                                 QByteArray("x\0\xff,\"", 5),
+                                 QByteArray(),
+                                 QRect(1, -2, 3, 4),
+                                 QSize(5, 6),
+                                 QPoint(-7, 8),
+                                 QStringList(),
+                                 QStringList{QString()},
+                                 QStringList{"a", " b ", "c,d", "@e"},
+                                 QVariantList{1, "x", 2.5},
+                                 QVariantList{QStringLiteral("one")},
+                                 QVariantList(),
+                                 QVariant::fromValue(QChar(0xe9)),
+                                 QVariant::fromValue(3e10f),
+                                 QVariant::fromValue(QJsonValue(1e30)),
+                                 QVariantMap{{"k", QVariantList{1, true}}},
+                                 QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC),
+                                 QString(QChar(0)) + "x",
+                                 QVariant::fromValue(long(-5)),
+                                 QVariant::fromValue(uchar(250))};
+        QRandomGenerator random(31);
+        const auto text = [&random](int most) {
+            QByteArray bytes;
+            for (int n = random.bounded(most); n > 0; --n)
+                bytes += pieces[random.bounded(int(sizeof pieces / sizeof *pieces))];
+            return QString::fromUtf8(bytes);
+        };
+        const QString folder = testenv::root() + QStringLiteral("/tmp/");
+        // Few files of many keys: QSettings syncs each file to the disk.
+        for (int i = 0; i < 25; ++i) {
+            const QString name = folder + QStringLiteral("native%1.conf").arg(i);
+            QSettings::SettingsMap keys;
+            {
+                QSettings native(name, QSettings::IniFormat);
+                for (int n = random.bounded(1, 120); n > 0; --n) {
+                    const QVariant value =
+                        random.bounded(3) == 0 ? QVariant(text(12)) : typed.at(random.bounded(typed.size()));
+                    native.setValue(text(4) + QStringLiteral("k") + text(4), value);
+                }
+                for (const QString &key : native.allKeys())
+                    keys.insert(key, native.value(key));
+            }
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray written = file.readAll();
+            file.close();
+            QFile::remove(name);
+            QCOMPARE(settingsformat::iniText(keys), written);
+        }
     }
 
     void defaultLanguage_data()
