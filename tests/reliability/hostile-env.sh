@@ -41,15 +41,26 @@ fi
 isolate "$@"
 need_tools Xvfb trayer xdotool xwininfo import faketime setpriv
 [ -x "$program" ] || die "no program at $program"
+# The program runs as a second user, who must reach everything of the run it reads: its own
+# copy of the program, the suppressions, the private passwd file. A caller's umask of 077 would
+# make each of them ours alone, and a TMPDIR in a folder others cannot enter (a 0700 home) would
+# hide the whole private root; the checkout and build tree are never read by that user.
+umask 022
+uid=65533
+as_user=(setpriv --reuid=$uid --regid=$uid --clear-groups)
+if ! "${as_user[@]}" test -x "${TMPDIR:-/tmp}"; then
+    echo "note: user $uid cannot enter ${TMPDIR:-/tmp}: the private folders go to /tmp"
+    TMPDIR=/tmp
+fi
 make_private_root
 mkdir -p "$root/bin"
 cp "$program" "$root/bin/quillmere" || die "cannot copy $program"
 program="$root/bin/quillmere"
 chmod 755 "$root" "$root/bin"
+"${as_user[@]}" test -x "$program" || die "user $uid cannot run $program"
+"${as_user[@]}" test -r "$root/lsan.supp" || die "user $uid cannot read $root/lsan.supp"
 start_x
 
-uid=65533
-as_user=(setpriv --reuid=$uid --regid=$uid --clear-groups)
 uptime_s=$(cut -d. -f1 /proc/uptime)
 ahead=$((uptime_s + 3 * 86400))
 [ "$ahead" -lt $((990 * 3600)) ] || die "up for $uptime_s s: a file older than the system start is older than 999 hours"
