@@ -102,6 +102,8 @@ launch() {
     start_program "$@" "${as_user[@]}" faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
     local started=$?
     popd >/dev/null || return 1
+    # The cases that chain their checks to the start would otherwise say nothing.
+    [ "$started" -eq 0 ] || fail "the program did not start from ${cwd#"$root"/}: $(head -c 2000 "$root/program.log")"
     return $started
 }
 stop() {
