@@ -201,22 +201,29 @@ holds_settings() {
         fail "$name: a file three days old was deleted"
     running && pass "$name: the program runs" || fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
 }
-# once_free NAME: the obstacle is gone; within 15 s the line must go, the rest stay, what the
-# program wrote meanwhile land, and the program run on.
+# once_free NAME: the obstacle is gone; the line must go, the rest stay, what the program wrote
+# meanwhile land, and the program run on.
+# The program tries again every 2 s, but only between the other work of its main thread: on a
+# machine busy writing to disk, the syncs of the lock and the settings file take seconds each,
+# and under ASan one freeing pass can take 15 s (the shadow of each 2 GB block is written
+# on claim and release, page by page, while the page cache is full of dirty pages). So each
+# step is awaited, with a bound far above that, never for a fixed time.
+free_wait=90
 once_free() {
-    local name=$1
+    local name=$1 freed=$SECONDS
     # A first-run box that came back writes its answer, as a user would give it.
     [ -n "$box_shown" ] && answer "Quillmere: First run" n
-    if wait_for 15 sh -c "! grep -q '^AnalysisPower=' '$conf'"; then
-        pass "$name: the unreadable line is gone once the file can be rewritten"
+    if wait_for $free_wait sh -c "! grep -q '^AnalysisPower=' '$conf'"; then
+        pass "$name: the unreadable line is gone once the file can be rewritten (waited $((SECONDS - freed)) s)"
+        # The kept writes follow the rewrite at once, on QSettings' next sync.
+        wait_for $free_wait conf_is StartWithWindowFlag true
     else
-        fail "$name: the unreadable line is still there 15 s after the file could be rewritten"
+        fail "$name: the unreadable line is still there $free_wait s after the file could be rewritten"
     fi
-    sleep 2
-    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: every other key stays" ||
-        fail "$name: keys lost: $(tr '\n' ' ' <"$conf")"
     conf_is StartWithWindowFlag true && pass "$name: the key written at start has landed" ||
         fail "$name: StartWithWindowFlag was not written"
+    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: every other key stays" ||
+        fail "$name: keys lost: $(tr '\n' ' ' <"$conf")"
     running && pass "$name: the program still runs" ||
         fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
 }
