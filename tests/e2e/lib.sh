@@ -62,6 +62,10 @@ make_private_root() {
     mkdir -p "$(dirname "$conf")"
     trap cleanup EXIT
     trap 'exit 2' INT TERM HUP
+    # The program reads the suppressions from here, not from the checkout: a program run as
+    # another user cannot read a checkout in a 0700 home or mktemp folder, and LeakSanitizer
+    # then ends it with code 1 at exit.
+    cp "$e2e_dir/lsan.supp" "$root/lsan.supp" || die "cannot copy $e2e_dir/lsan.supp"
 }
 cleanup() {
     local pid
@@ -112,7 +116,7 @@ program_env() {
         XDG_DATA_HOME="$root/data" XDG_CONFIG_DIRS="$root/xdg" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
         LANG=C.UTF-8 LC_ALL=C.UTF-8
         ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1}:verify_asan_link_order=0"
-        LSAN_OPTIONS="suppressions=$e2e_dir/lsan.supp:print_suppressions=0"
+        LSAN_OPTIONS="suppressions=$root/lsan.supp:print_suppressions=0"
         UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}")
     # No OpenGL: a widgets program needs none, and Mesa's GLX, asked for a visual when a dialog's
     # window is made, loads a DRI driver that keeps a buffer to the end of the process and is

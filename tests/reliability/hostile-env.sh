@@ -41,15 +41,26 @@ fi
 isolate "$@"
 need_tools Xvfb trayer xdotool xwininfo import faketime setpriv
 [ -x "$program" ] || die "no program at $program"
+# The program runs as a second user, who must reach everything of the run it reads: its own
+# copy of the program, the suppressions, the private passwd file. A caller's umask of 077 would
+# make each of them ours alone, and a TMPDIR in a folder others cannot enter (a 0700 home) would
+# hide the whole private root; the checkout and build tree are never read by that user.
+umask 022
+uid=65533
+as_user=(setpriv --reuid=$uid --regid=$uid --clear-groups)
+if ! "${as_user[@]}" test -x "${TMPDIR:-/tmp}"; then
+    echo "note: user $uid cannot enter ${TMPDIR:-/tmp}: the private folders go to /tmp"
+    TMPDIR=/tmp
+fi
 make_private_root
 mkdir -p "$root/bin"
 cp "$program" "$root/bin/quillmere" || die "cannot copy $program"
 program="$root/bin/quillmere"
 chmod 755 "$root" "$root/bin"
+"${as_user[@]}" test -x "$program" || die "user $uid cannot run $program"
+"${as_user[@]}" test -r "$root/lsan.supp" || die "user $uid cannot read $root/lsan.supp"
 start_x
 
-uid=65533
-as_user=(setpriv --reuid=$uid --regid=$uid --clear-groups)
 uptime_s=$(cut -d. -f1 /proc/uptime)
 ahead=$((uptime_s + 3 * 86400))
 [ "$ahead" -lt $((990 * 3600)) ] || die "up for $uptime_s s: a file older than the system start is older than 999 hours"
@@ -91,6 +102,8 @@ launch() {
     start_program "$@" "${as_user[@]}" faketime -f "+$ahead" env FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1
     local started=$?
     popd >/dev/null || return 1
+    # The cases that chain their checks to the start would otherwise say nothing.
+    [ "$started" -eq 0 ] || fail "the program did not start from ${cwd#"$root"/}: $(head -c 2000 "$root/program.log")"
     return $started
 }
 stop() {
@@ -188,22 +201,29 @@ holds_settings() {
         fail "$name: a file three days old was deleted"
     running && pass "$name: the program runs" || fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
 }
-# once_free NAME: the obstacle is gone; within 15 s the line must go, the rest stay, what the
-# program wrote meanwhile land, and the program run on.
+# once_free NAME: the obstacle is gone; the line must go, the rest stay, what the program wrote
+# meanwhile land, and the program run on.
+# The program tries again every 2 s, but only between the other work of its main thread: on a
+# machine busy writing to disk, the syncs of the lock and the settings file take seconds each,
+# and under ASan one freeing pass can take 15 s (the shadow of each 2 GB block is written
+# on claim and release, page by page, while the page cache is full of dirty pages). So each
+# step is awaited, with a bound far above that, never for a fixed time.
+free_wait=90
 once_free() {
-    local name=$1
+    local name=$1 freed=$SECONDS
     # A first-run box that came back writes its answer, as a user would give it.
     [ -n "$box_shown" ] && answer "Quillmere: First run" n
-    if wait_for 15 sh -c "! grep -q '^AnalysisPower=' '$conf'"; then
-        pass "$name: the unreadable line is gone once the file can be rewritten"
+    if wait_for $free_wait sh -c "! grep -q '^AnalysisPower=' '$conf'"; then
+        pass "$name: the unreadable line is gone once the file can be rewritten (waited $((SECONDS - freed)) s)"
+        # The kept writes follow the rewrite at once, on QSettings' next sync.
+        wait_for $free_wait conf_is StartWithWindowFlag true
     else
-        fail "$name: the unreadable line is still there 15 s after the file could be rewritten"
+        fail "$name: the unreadable line is still there $free_wait s after the file could be rewritten"
     fi
-    sleep 2
-    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: every other key stays" ||
-        fail "$name: keys lost: $(tr '\n' ' ' <"$conf")"
     conf_is StartWithWindowFlag true && pass "$name: the key written at start has landed" ||
         fail "$name: StartWithWindowFlag was not written"
+    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: every other key stays" ||
+        fail "$name: keys lost: $(tr '\n' ' ' <"$conf")"
     running && pass "$name: the program still runs" ||
         fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
 }
