@@ -335,7 +335,9 @@ if [ -z "$hungsound" ]; then
 else
     fresh
     printf '[General]\nFirstScreenDone=true\nStartWithWindowFlag=false\nAtStartDelTempFlag=false\n' >"$conf"
-    printf 'AtStartCleanTrashFlag=true\nTrashSoundFlag=true\nAnalysisPower=7\n' >>"$conf"
+    # Paused: what is timed here is the sound, and under ASan on a busy machine one freeing pass
+    # can hold the main thread for seconds, which the click and Quit below would wait for too.
+    printf 'AtStartCleanTrashFlag=true\nTrashSoundFlag=true\nPauseFlag=true\n' >>"$conf"
     mkdir -p "$root/data/Trash/files" "$root/data/Trash/info"
     for item in letter.odt photo.jpg; do
         made "$root/data/Trash/files/$item"
