@@ -186,19 +186,26 @@ QString variantToString(const QVariant &value)
     }
 }
 
+// The keys of an INI text as QSettings' own parser reads them. Lines QSettings cannot stream
+// safely are never parsed; the settings guard takes them out of the file itself. False when no
+// copy to parse could be made.
+bool parsedKeys(const QByteArray &text, QSettings::SettingsMap &map)
+{
+    const IniCopy copy(settingsguard::withoutUnreadableEntries(text));
+    if (!copy.settings())
+        return false;
+    for (const QString &key : copy.settings()->allKeys())
+        map.insert(key, copy.settings()->value(key));
+    return true;
+}
+
 bool readIni(QIODevice &device, QSettings::SettingsMap &map)
 {
     const QByteArray text = device.readAll();
     auto *file = qobject_cast<QFileDevice *>(&device);
     const QString path = file ? file->fileName() : QString();
-    // Lines QSettings cannot stream safely are never parsed; the settings guard takes them out
-    // of the file itself. Each key is read at once, so that a write merges with all of them.
-    const IniCopy copy(settingsguard::withoutUnreadableEntries(text));
-    const bool parsed = copy.settings() && (!file || file->error() == QFileDevice::NoError);
-    if (parsed) {
-        for (const QString &key : copy.settings()->allKeys())
-            map.insert(key, copy.settings()->value(key));
-    }
+    // Each key is read at once, so that a write merges with all of them.
+    const bool parsed = (!file || file->error() == QFileDevice::NoError) && parsedKeys(text, map);
     // QSettings takes a file it could not parse for an empty one, and would write only the new
     // keys over it: that file is not written until it has been read in full.
     const QMutexLocker locker(&stateMutex);
@@ -316,13 +323,9 @@ bool keysInFile(const QString &path, QSettings::SettingsMap &keys)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const IniCopy copy(settingsguard::withoutUnreadableEntries(file.readAll()));
-    if (!copy.settings() || file.error() != QFileDevice::NoError)
-        return false;
+    const QByteArray text = file.readAll();
     keys.clear();
-    for (const QString &key : copy.settings()->allKeys())
-        keys.insert(key, copy.settings()->value(key));
-    return true;
+    return file.error() == QFileDevice::NoError && parsedKeys(text, keys);
 }
 
 IniCopy::IniCopy(const QByteArray &text)
