@@ -6,8 +6,9 @@
 #   - HOME unset while TMPDIR names the home the account database gives (a private passwd
 #     file, bound over /etc/passwd in a mount namespace of this script's own);
 #   - TMPDIR a bind mount of the home;
-#   - a settings file holding an unreadable list value that cannot be rewritten at start: a
-#     read-only folder or file, a full disk freed after 6 s, another writer's lock held 8 s;
+#   - a settings file that cannot be written at start, beside a typed value the program does
+#     not use and must keep as it is: a read-only folder or file, a full disk freed after 6 s,
+#     another writer's lock held 8 s;
 #   - a relative XDG_CONFIG_HOME, from another folder than the home;
 #   - XDG_CONFIG_HOME and XDG_DATA_HOME inside TMPDIR;
 #   - a FUSE mount whose daemon stopped answering, inside TMPDIR (held by DEADFUSE, the test
@@ -177,14 +178,14 @@ launch "$root/work" env TMPDIR="$root/bound" TMP="$root/ctl" &&
 stop "bind mount of the home"
 umount "$root/bound"
 
-# --- Settings that cannot be rewritten at start ---
-# A list whose count QSettings would reserve gigabytes for, beside the user's own choices:
-# 999 hours, no first-run box. The first-run box and a deleted file show keys read as defaults.
-unreadable='AnalysisPower=@Variant(\0\0\0\t\x7f\xff\xff\xff)'
-box_shown=""
+# --- Settings that cannot be written at start ---
+# The user's own choices (999 hours, no first-run box) beside a typed value that the program
+# never interprets (a list whose count QSettings would reserve gigabytes for): it reads as the
+# default and is kept in the file exactly as it was. The first-run box and a deleted file show
+# keys read as defaults.
+typed='AnalysisPower=@Variant(\0\0\0\t\x7f\xff\xff\xff)'
 holds_settings() {
     local name=$1 old="$root/tmp/three-days-old"
-    box_shown=""
     if ! wait_for 30 find_icon; then
         fail "$name: no tray icon within 30 s ($(head -c 2000 "$root/program.log"))"
         return 1
@@ -193,16 +194,18 @@ holds_settings() {
     sleep 4
     if find_window "Quillmere: First run"; then
         fail "$name: the first-run box came back"
-        box_shown=1
+        # Answered as a user would: the at-start work it held up runs then.
+        answer "Quillmere: First run" n
+        wait_for 10 test ! -e "$old"
     else
         pass "$name: no first-run box"
     fi
-    [ -e "$old" ] && pass "$name: a file three days old stays (999 hours)" ||
+    [ -e "$old" ] && pass "$name: a file three days old stays" ||
         fail "$name: a file three days old was deleted"
     running && pass "$name: the program runs" || fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
 }
-# once_free NAME: the obstacle is gone; the line must go, the rest stay, what the program wrote
-# meanwhile land, and the program run on.
+# once_free NAME: the obstacle is gone; what the program wrote meanwhile must land, the rest
+# stay, the typed line unchanged, and the program run on.
 # The program tries again every 2 s, but only between the other work of its main thread: on a
 # machine busy writing to disk, the syncs of the lock and the settings file take seconds each,
 # and under ASan one freeing pass can take 15 s (the shadow of each 2 GB block is written
@@ -211,26 +214,25 @@ holds_settings() {
 free_wait=90
 once_free() {
     local name=$1 freed=$SECONDS
-    # A first-run box that came back writes its answer, as a user would give it.
-    [ -n "$box_shown" ] && answer "Quillmere: First run" n
-    if wait_for $free_wait sh -c "! grep -q '^AnalysisPower=' '$conf'"; then
-        pass "$name: the unreadable line is gone once the file can be rewritten (waited $((SECONDS - freed)) s)"
-        # The kept writes follow the rewrite at once, on QSettings' next sync.
-        wait_for $free_wait conf_is StartWithWindowFlag true
+    if wait_for $free_wait conf_is StartWithWindowFlag true; then
+        pass "$name: the key written at start lands once the file can be written (waited $((SECONDS - freed)) s)"
     else
-        fail "$name: the unreadable line is still there $free_wait s after the file could be rewritten"
+        fail "$name: StartWithWindowFlag=true has not landed $free_wait s after the file could be written"
     fi
-    conf_is StartWithWindowFlag true && pass "$name: the key written at start has landed" ||
-        fail "$name: StartWithWindowFlag was not written"
-    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: every other key stays" ||
+    conf_is DelTempHours 999 && conf_is FirstScreenDone true && pass "$name: the other keys stay" ||
         fail "$name: keys lost: $(tr '\n' ' ' <"$conf")"
+    if [ "$(grep '^AnalysisPower=' "$conf")" = "$typed" ]; then
+        pass "$name: the typed line is kept as it was"
+    else
+        fail "$name: the typed line is gone or changed: \"$(grep '^AnalysisPower=' "$conf" | tr '\n' ' ')\""
+    fi
     running && pass "$name: the program still runs" ||
         fail "$name: the program ended ($(tail -c 2000 "$root/program.log"))"
 }
 
 for obstacle in folder file disk lock; do
     fresh
-    settings true false 999 "$unreadable"
+    settings true false 999 "$typed"
     made "$root/tmp/three-days-old"
     folder=$(dirname "$conf")
     case $obstacle in
