@@ -9,6 +9,8 @@
 #   - a settings file that cannot be written at start, beside a typed value the program does
 #     not use and must keep as it is: a read-only folder or file, a full disk freed after 6 s,
 #     another writer's lock held 8 s;
+#   - no /proc in the program's view (a mount namespace of its own for that start);
+#   - a settings file the user cannot read: root's own with mode 0600, or in a folder of root's;
 #   - a relative XDG_CONFIG_HOME, from another folder than the home;
 #   - XDG_CONFIG_HOME and XDG_DATA_HOME inside TMPDIR;
 #   - a FUSE mount whose daemon stopped answering, inside TMPDIR (held by DEADFUSE, the test
@@ -266,6 +268,72 @@ for obstacle in folder file disk lock; do
     once_free "settings, $obstacle"
     stop "settings, $obstacle"
     [ "$obstacle" = disk ] && umount "$folder"
+done
+
+# --- Settings read without /proc ---
+# The program in a mount namespace of its own whose /proc is an empty folder: its settings are
+# read all the same. A sanitizer runtime reads its options from /proc/self/environ alone, so an
+# ASan build finds them there and nothing else; LeakSanitizer, which lists the threads in /proc,
+# is off.
+build_kind=plain
+grep -q __asan_init "$program" && build_kind=sanitizer
+no_proc=(unshare -m --propagation private sh -c 'mount -t tmpfs -o size=64k none /proc || exit 125
+    if [ "$1" = sanitizer ]; then
+        mkdir /proc/self
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" env | grep "^[A-Z]*SAN_OPTIONS=" | tr "\n" "\0" >/proc/self/environ
+    fi
+    mount -o remount,ro /proc || exit 125
+    shift
+    exec "$@"' no-proc "$build_kind")
+# First 48 hours there: the file is three days old in the program's eyes, and the cleaner runs.
+# Only the clock and the cleaner are checked here: a first-run box is answered.
+fresh
+settings true false 48
+made "$root/tmp/three-days-old"
+if launch "$root/home" "${no_proc[@]}"; then
+    for _ in 1 2 3; do
+        wait_for 10 test ! -e "$root/tmp/three-days-old" && break
+        answer "Quillmere: First run" n
+    done
+    [ ! -e "$root/tmp/three-days-old" ] && pass "no /proc, 48 hours: a file three days old is deleted" ||
+        fail "no /proc, 48 hours: a file three days old stays: a kept one would prove nothing"
+fi
+stop "no /proc, 48 hours"
+made "$root/tmp/three-days-old"
+settings true false 999
+launch "$root/home" "${no_proc[@]}" && holds_settings "no /proc"
+stop "no /proc"
+
+# --- Settings the user cannot read ---
+# The file is there but closed to the user: root's own with mode 0600, or in a folder of root's
+# that the user cannot enter. Nothing of it is acted on, not even as defaults: no cleaning at
+# start, no first-run box, no start-with-session entry; and it is never written over, not even
+# by what the program holds back until it quits.
+for closed in file folder; do
+    fresh
+    settings true false 999
+    made "$root/tmp/three-days-old"
+    chown root:root "$conf"
+    case $closed in
+    file) chmod 600 "$conf" ;;
+    folder) chown root:root "$(dirname "$conf")" && chmod 700 "$(dirname "$conf")" ;;
+    esac
+    "${as_user[@]}" cat "$conf" >/dev/null 2>&1 && die "unreadable $closed: user $uid can read $conf"
+    cp -p "$conf" "$root/conf.before"
+    mode=$(stat -c '%u:%g %a' "$conf")
+    if launch "$root/home" && holds_settings "unreadable $closed"; then
+        [ -z "$(find "$root/config/autostart" "$root/xdg/autostart" -name '*.desktop' 2>/dev/null)" ] &&
+            pass "unreadable $closed: no start-with-session entry made" ||
+            fail "unreadable $closed: a start-with-session entry was made"
+        # Quit through the menu: the writes held back are dropped, never forced out.
+        quit_through_menu "Exit Quillmere" y
+    fi
+    stop "unreadable $closed"
+    if cmp -s "$root/conf.before" "$conf" && [ "$(stat -c '%u:%g %a' "$conf")" = "$mode" ]; then
+        pass "unreadable $closed: the settings file is unchanged, byte for byte"
+    else
+        fail "unreadable $closed: the settings file changed ($(stat -c '%u:%g %a' "$conf")): $(tr '\n' ' ' <"$conf")"
+    fi
 done
 
 # --- Base directories ---
