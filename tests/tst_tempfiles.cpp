@@ -19,6 +19,29 @@ namespace {
 constexpr qint64 hour = 3600;
 const QString sentinel = QStringLiteral("sentinel");
 
+// At each removal the deletion makes, another process asks for a lock on one folder: what it
+// got, by the name removed, for removals in that folder and for those elsewhere.
+struct LockWatch
+{
+    QString folder;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    QStringList inside;
+    QStringList elsewhere;
+};
+LockWatch *lockWatch = nullptr;
+
+void askForLockAtRemoval(int dirfd, const char *name)
+{
+    struct stat st;
+    const bool inside = ::fstat(dirfd, &st) == 0 && st.st_dev == lockWatch->dev && st.st_ino == lockWatch->ino;
+    const tree::LockAnswer answer = tree::tryLockShared(lockWatch->folder);
+    const char *word = answer == tree::LockAnswer::Granted   ? "granted"
+                       : answer == tree::LockAnswer::Refused ? "refused"
+                                                             : "failed";
+    (inside ? lockWatch->inside : lockWatch->elsewhere) << QStringLiteral("%1: %2").arg(QFile::decodeName(name), word);
+}
+
 } // namespace
 
 class TestTempFiles : public QObject
@@ -338,6 +361,47 @@ private slots:
         QVERIFY(hasOldFilesIn(source));
         deleteOldFilesIn(source);
         QCOMPARE(tree::entries(source), 0);
+    }
+
+    // While the deletion works in a folder it holds the folder's lock, so that a program that asks for
+    // a lock meanwhile is refused rather than watching its files go; once the deletion has left the
+    // folder, the program gets its lock. The lock is asked for at every removal, wherever it is made.
+    void deletionHoldsTheFolderLockWhileInside()
+    {
+        const QDateTime now = everythingOld();
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString busy = tree::folder(source + QLatin1String("/busy"));
+        QStringList inside, elsewhere;
+        for (int i = 0; i < 4; ++i) {
+            tree::file(busy + QStringLiteral("/old%1").arg(i));
+            inside << QStringLiteral("old%1: refused").arg(i);
+            tree::file(source + QStringLiteral("/beside/old%1").arg(i));
+            elsewhere << QStringLiteral("old%1: granted").arg(i);
+        }
+        elsewhere << QStringLiteral("beside: granted");
+        // Keeps the folder, so that it can be locked once the deletion is done.
+        const QString recent = tree::file(busy + QLatin1String("/recent"));
+        QVERIFY(tree::setTimes(recent, now.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(busy).constData(), &st) == 0);
+        LockWatch watch{busy, st.st_dev, st.st_ino, {}, {}};
+        lockWatch = &watch;
+        {
+            safewalk::setRemovalHook(askForLockAtRemoval);
+            const auto unhook = qScopeGuard([] {
+                safewalk::setRemovalHook(nullptr);
+                lockWatch = nullptr;
+            });
+            deleteOldFilesIn(source);
+        }
+
+        watch.inside.sort();
+        watch.elsewhere.sort();
+        elsewhere.sort();
+        QCOMPARE(watch.inside, inside);
+        QCOMPARE(watch.elsewhere, elsewhere);
+        QVERIFY(tree::exists(recent));
+        QVERIFY(tree::tryLockShared(busy) == tree::LockAnswer::Granted);
     }
 
     // The user's wish to empty the trash holds whatever another program locks in it.
