@@ -126,6 +126,14 @@ inline int entries(const QString &path)
     return int(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
+// Whether the file system of path records a birth time (statx gives STATX_BTIME).
+inline bool hasBirthTime(const QString &path)
+{
+    struct statx st;
+    return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) == 0 &&
+           (st.stx_mask & STATX_BTIME);
+}
+
 enum class LockAnswer
 {
     Granted,

@@ -226,6 +226,35 @@ private slots:
         QVERIFY(!tree::exists(justBefore));
     }
 
+    // A folder counts from its birth, whatever its read and modified times say: an empty folder
+    // unpacked from an archive (tar -x gives it the archive's times) stays for the chosen hours, and
+    // goes once they have passed. Birth times are real, so the clock is real, or moved past them.
+    void folderCountsFromItsBirth_data()
+    {
+        QTest::addColumn<int>("offsetHours");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("born just now") << 0 << true;
+        QTest::newRow("born 11 hours before the cleaning") << 11 << false;
+    }
+
+    void folderCountsFromItsBirth()
+    {
+        QFETCH(int, offsetHours);
+        QFETCH(bool, kept);
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString unpacked = tree::folder(source + QLatin1String("/unpacked"));
+        if (!tree::hasBirthTime(unpacked))
+            QSKIP("no birth time on this file system (statx gives no STATX_BTIME): folders are judged by their "
+                  "read and modified times alone here");
+        const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
+        QVERIFY(tree::setTimes(unpacked, longAgo, longAgo));
+        // Limit 1 hour, started 10 hours ago: the limit lies 10 hours before the clock's now.
+        machine(1, 10, offsetHours);
+
+        deleteOldFilesIn(source);
+        QCOMPARE(tree::exists(unpacked), kept);
+    }
+
     // A file moved in by a rename keeps its birth, read and modified times: only its status-change
     // time tells when it arrived, and it counts. A folder's own does not count for its own removal:
     // emptying the folder or giving it its owner's write bit changes it.
