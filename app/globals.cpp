@@ -61,7 +61,7 @@ QDateTime bootTime = bootTimeFrom(QDateTime::currentDateTime(), platform::instan
 // Qt would take a relative XDG_CONFIG_HOME against the current folder: the folders are
 // resolved first, so that the store finds the user's file wherever we were started from.
 static const bool settingsFoldersResolved = (basedirs::applyToSettings(), true);
-// Qt's native INI file, written in full or not at all (see settingsformat.h).
+// The INI file of Qt's native format, read and written by our own format (see settingsformat.h).
 QSettings settings(settingsformat::format(), QSettings::UserScope, QStringLiteral("OSTRAVEN"),
                    QStringLiteral("Quillmere"));
 QString languageName;

@@ -1,149 +1,85 @@
 #include "app/settings.h"
 
+#include "app/autostart.h"
 #include "app/globals.h"
 #include "app/settingsformat.h"
-#include "app/settingsguard.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonValue>
 #include <QLocale>
 #include <QTimer>
-#include <QVariant>
-
-#include <cmath>
-#include <memory>
 
 namespace {
 
-// Set while the store's file holds a value QSettings cannot parse and could not be rewritten:
-// loadSettings then reads through it, and writes wait in heldWrites without reaching the store
-// until the file is clean.
-std::unique_ptr<settingsguard::ReadableView> heldView;
-struct HeldWrite
-{
-    QString key;
-    QVariant value; // invalid for a removal
-    bool remove;
-};
-// Writes not yet known to be in the file: while heldView is set, every write; otherwise those
-// given to the store since its file last took them. A full disk makes the store's write fail
-// whole, and the store keeps the changes only until a later write of its own.
-QVector<HeldWrite> heldWrites;
+// False when the store's file existed at load but could not be read in full. Its keys are then
+// unknown, and a write would put this run's defaults over them: nothing is written in this run.
+bool fileReadable = true;
+
+// True while changes given to the store may not be in its file yet.
+bool pending = false;
 QTimer *retryTimer = nullptr;
-bool checkQueued = false;
+bool writeQueued = false;
 
-void holdWrite(const QString &key, const QVariant &value, bool remove)
-{
-    for (int i = 0; i < heldWrites.size(); ++i) {
-        if (heldWrites.at(i).key == key) {
-            heldWrites.remove(i);
-            break;
-        }
-    }
-    heldWrites.append({key, value, remove});
-}
-
-// A disk gets space again and a lock is let go without a word: try again now and then, so
-// that the file is cleaned and what waits is written while the program runs.
+// A disk gets space again and a folder its write bit without a word: try again now and then.
 void startRetrying()
 {
     if (!retryTimer && QCoreApplication::instance()) {
         retryTimer = new QTimer(QCoreApplication::instance());
         retryTimer->setInterval(2000);
-        QObject::connect(retryTimer, &QTimer::timeout, [] { flushHeldSettings(0); });
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { flushHeldSettings(1000); });
+        QObject::connect(retryTimer, &QTimer::timeout, [] { writePendingSettings(); });
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { writePendingSettings(); });
     }
     if (retryTimer && !retryTimer->isActive())
         retryTimer->start();
 }
 
-// True when the store's file holds every held write as it would be written.
-bool heldWritesInFile()
-{
-    if (heldWrites.isEmpty())
-        return true;
-    QSettings::SettingsMap stored;
-    if (!settingsformat::keysInFile(settings.fileName(), stored))
-        return false;
-    for (const HeldWrite &write : qAsConst(heldWrites)) {
-        const auto it = stored.constFind(write.key);
-        const bool holds = write.remove ? it == stored.cend()
-                                        : it != stored.cend() &&
-                                              settingsformat::valueText(*it) == settingsformat::valueText(write.value);
-        if (!holds)
-            return false;
-    }
-    return true;
-}
-
-// Has the store write what the file does not hold yet, giving it the held writes again, since
-// the store forgets none of them but retries only at its next write. False while they wait.
-bool writeHeldWrites()
-{
-    if (!heldWritesInFile()) {
-        for (const HeldWrite &write : qAsConst(heldWrites)) {
-            if (write.remove)
-                settings.remove(write.key);
-            else
-                settings.setValue(write.key, write.value);
-        }
-        settings.sync();
-        if (!heldWritesInFile()) {
-            startRetrying();
-            return false;
-        }
-    }
-    heldWrites.clear();
-    if (retryTimer)
-        retryTimer->stop();
-    return true;
-}
-
 // The store writes what it was given once control returns to the event loop; whether that
-// reached the file is seen right after.
-void checkWriteLater()
+// reached the file is seen right after. While the retry runs, it alone tries again.
+void writeLater()
 {
-    if (checkQueued || !QCoreApplication::instance() || (retryTimer && retryTimer->isActive()))
+    if (writeQueued || !QCoreApplication::instance() || (retryTimer && retryTimer->isActive()))
         return;
-    checkQueued = true;
+    writeQueued = true;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {
-            checkQueued = false;
-            if (!heldView)
-                writeHeldWrites();
+            writeQueued = false;
+            writePendingSettings();
         },
         Qt::QueuedConnection);
 }
 
-QVariant storedValue(const QString &key, const QVariant &defaultValue)
+void change(const QString &key, const QVariant &value)
 {
-    return heldView ? heldView->value(key, defaultValue) : settings.value(key, defaultValue);
+    if (!fileReadable)
+        return;
+    pending = true;
+    if (value.isValid())
+        settings.setValue(key, value);
+    else
+        settings.remove(key);
+    writeLater();
 }
 
-bool isStored(const QString &key)
+// The text stored under key, without the quotes that may stand around it; false when there is none.
+bool storedText(const char *key, QString &text)
 {
-    return heldView ? heldView->contains(key) : settings.contains(key);
-}
-
-// A stored value is taken only when it really converts to the key's type: a text
-// such as "abc" under an integer key keeps the default instead of reading as 0.
-bool converts(const QVariant &value, int type)
-{
-    if (!value.canConvert(type))
+    const QVariant value = settings.value(QLatin1String(key));
+    if (!value.isValid())
         return false;
-    QVariant copy(value);
-    return copy.convert(type);
+    text = value.toString().trimmed();
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2).trimmed();
+    return true;
 }
 
-void readBool(const char *key, bool &global, bool defaultValue)
+void readBool(const char *key, bool &global)
 {
-    const QVariant value = storedValue(QLatin1String(key), defaultValue);
-    if (converts(value, QMetaType::Bool))
-        global = value.toBool();
+    QString text;
+    if (storedText(key, text))
+        global = QVariant(text).toBool();
 }
 
 // An optional sign and decimal digits, as the store writes integers.
@@ -159,81 +95,29 @@ bool isWholeNumber(const QString &text)
     return true;
 }
 
-// A real number, or false for NaN. Compared as a double: a huge one has no 64-bit value to round to.
-bool realNumber(double real, int minimum, int maximum, qint64 &number)
+// A stored whole number clamped to minimum..maximum by its full value: converting straight to
+// int keeps the low 32 bits of a longer number, so 2^32 + 1 hours would read as 1 and let the
+// cleaner delete files an hour old. Anything else keeps the default.
+void readInt(const char *key, int &global, int minimum, int maximum)
 {
-    if (std::isnan(real))
-        return false;
-    number = real <= minimum ? minimum : real >= maximum ? maximum : qRound64(real);
-    return true;
-}
-
-// A stored number clamped to minimum..maximum by its full value: converting straight to int
-// keeps the low 32 bits of a longer number, so 2^32 + 1 hours (as text, or as an unsigned
-// long typed by QSettings) would read as 1 and let the cleaner delete files an hour old.
-// False when the value is no number: no whole-number text, NaN, a bool, a list, ...
-bool clampedNumber(const QVariant &value, int minimum, int maximum, int &clamped)
-{
-    qint64 number = 0;
-    switch (value.userType()) {
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        const QString text = value.toString().trimmed();
-        if (!isWholeNumber(text))
-            return false;
-        bool fits = false;
-        number = text.toLongLong(&fits);
-        // Too long even for 64 bits, yet its sign still tells which end of the range it lies beyond.
-        if (!fits)
-            number = text.startsWith(QLatin1Char('-')) ? minimum : maximum;
-        break;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        if (!realNumber(value.toDouble(), minimum, maximum, number))
-            return false;
-        break;
-    case QMetaType::QJsonValue: {
-        const QJsonValue json = value.toJsonValue();
-        if (json.isString())
-            return clampedNumber(json.toString(), minimum, maximum, clamped);
-        if (!json.isDouble() || !realNumber(json.toDouble(), minimum, maximum, number))
-            return false;
-        break;
-    }
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-        number = value.toLongLong();
-        break;
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        // Read unsigned: as a signed number the top half of the range would be negative.
-        number = qint64(qMin(value.toULongLong(), quint64(maximum)));
-        break;
-    default:
-        return false;
-    }
-    clamped = int(qBound(qint64(minimum), number, qint64(maximum)));
-    return true;
-}
-
-void readInt(const char *key, int &global, int defaultValue, int minimum, int maximum)
-{
-    clampedNumber(storedValue(QLatin1String(key), defaultValue), minimum, maximum, global);
+    QString text;
+    if (!storedText(key, text) || !isWholeNumber(text))
+        return;
+    bool fits = false;
+    qint64 number = text.toLongLong(&fits);
+    // Too long even for 64 bits, yet its sign still tells which end of the range it lies beyond.
+    if (!fits)
+        number = text.startsWith(QLatin1Char('-')) ? minimum : maximum;
+    global = int(qBound(qint64(minimum), number, qint64(maximum)));
 }
 
 void readTotal(const char *key, quint64 &global)
 {
-    const QVariant value = storedValue(QLatin1String(key), 0);
-    if (converts(value, QMetaType::ULongLong))
-        global = value.toULongLong();
+    QString text;
+    bool converts = false;
+    const quint64 number = storedText(key, text) ? text.toULongLong(&converts) : 0;
+    if (converts)
+        global = number;
 }
 
 } // namespace
@@ -298,32 +182,25 @@ void loadSettings()
     trashSoundFlag = false;
     trashMessageFlag = false;
 
-    // A value that QSettings cannot even parse would end the program at every start. When it
-    // cannot be taken out of the file now, every other key is read from a copy without it.
-    heldView.reset();
-    heldWrites.clear();
-    if (retryTimer)
-        retryTimer->stop();
-    if (!settingsguard::setAsideUnreadableValues(settings)) {
-        heldView.reset(new settingsguard::ReadableView(settings));
-        startRetrying();
-    }
+    // The store reads its file again when it changed since the last read.
+    settings.sync();
+    fileReadable = settingsformat::readable(settings.fileName());
 
-    readBool("FirstScreenDone", firstScreenDone, false);
-    if (isStored(QStringLiteral("StartWithWindowFlag"))) {
-        readBool("StartWithWindowFlag", startWithWindowsFlag, true);
+    readBool("FirstScreenDone", firstScreenDone);
+    if (settings.contains(QStringLiteral("StartWithWindowFlag"))) {
+        readBool("StartWithWindowFlag", startWithWindowsFlag);
     } else {
         startWithWindowsFlag = true;
         writeSetting(QStringLiteral("StartWithWindowFlag"), QVariant(true));
     }
-    readBool("PauseFlag", pauseFlag, false);
-    if (isStored(QStringLiteral("PowerLevel")))
+    readBool("PauseFlag", pauseFlag);
+    if (settings.contains(QStringLiteral("PowerLevel")))
         removeSetting(QStringLiteral("PowerLevel"));
-    readInt("AnalysisPower", analysisPower, 1, 1, 7);
+    readInt("AnalysisPower", analysisPower, 1, 7);
 
-    const QVariant language = storedValue(QStringLiteral("LanguageName"), QString());
-    if (converts(language, QMetaType::QString) && hasCatalogueFor(language.toString()))
-        languageName = language.toString();
+    QString language;
+    if (storedText("LanguageName", language) && hasCatalogueFor(language))
+        languageName = language;
 
     readTotal("GainedMem1", gainedMem1);
     readTotal("GainedMem2", gainedMem2);
@@ -334,16 +211,24 @@ void loadSettings()
     readTotal("TrashSizeBytes", trashSizeBytes);
     readTotal("TrashNumber", trashNumber);
 
-    readBool("AtStartDelTempFlag", atStartDelTempFlag, true);
-    readBool("DelTempDirFlag", delTempDirFlag, true);
-    readBool("DelTempEnvFlag", delTempEnvFlag, false);
-    readBool("DelTempWinFlag", delTempWinFlag, false);
-    readBool("DelTempDrivesFlag", delTempDrivesFlag, false);
-    readInt("DelTempHours", delTempHours, 24, 1, 999);
-    readBool("DelTempMessageFlag", delTempMessageFlag, false);
-    readBool("AtStartCleanTrashFlag", atStartCleanTrashFlag, false);
-    readBool("TrashSoundFlag", trashSoundFlag, false);
-    readBool("TrashMessageFlag", trashMessageFlag, false);
+    readBool("AtStartDelTempFlag", atStartDelTempFlag);
+    readBool("DelTempDirFlag", delTempDirFlag);
+    readBool("DelTempEnvFlag", delTempEnvFlag);
+    readBool("DelTempWinFlag", delTempWinFlag);
+    readBool("DelTempDrivesFlag", delTempDrivesFlag);
+    readInt("DelTempHours", delTempHours, 1, 999);
+    readBool("DelTempMessageFlag", delTempMessageFlag);
+    readBool("AtStartCleanTrashFlag", atStartCleanTrashFlag);
+    readBool("TrashSoundFlag", trashSoundFlag);
+    readBool("TrashMessageFlag", trashMessageFlag);
+
+    if (!fileReadable) {
+        // Defaults stand in for choices that may say otherwise: nothing runs on their behalf.
+        firstScreenDone = true;
+        atStartDelTempFlag = false;
+        atStartCleanTrashFlag = false;
+        startWithWindowsFlag = isInWindowsStartup();
+    }
 }
 
 void addToSplitTotal(quint64 &units, quint64 &remainder, quint64 amount, SplitUnit unit)
@@ -357,28 +242,28 @@ void addToSplitTotal(quint64 &units, quint64 &remainder, quint64 amount, SplitUn
 
 void writeSetting(const QString &key, const QVariant &value)
 {
-    holdWrite(key, value, false);
-    if (!heldView) {
-        settings.setValue(key, value);
-        checkWriteLater();
-    }
+    change(key, value);
 }
 
 void removeSetting(const QString &key)
 {
-    holdWrite(key, QVariant(), true);
-    if (!heldView) {
-        settings.remove(key);
-        checkWriteLater();
-    }
+    change(key, QVariant());
 }
 
-bool flushHeldSettings(int lockWaitMs)
+bool writePendingSettings()
 {
-    if (heldView) {
-        if (!settingsguard::setAsideUnreadableValues(settings, lockWaitMs))
-            return false;
-        heldView.reset();
+    if (!pending)
+        return true;
+    // The store keeps the changes that failed and writes them again at its next sync. A store of
+    // its own on the same file shares them, and its status tells of this sync alone.
+    QSettings store(settings.fileName(), settingsformat::format());
+    store.sync();
+    if (store.status() != QSettings::NoError) {
+        startRetrying();
+        return false;
     }
-    return writeHeldWrites();
+    pending = false;
+    if (retryTimer)
+        retryTimer->stop();
+    return true;
 }

@@ -7,17 +7,19 @@
 // First memory sample and the Windows-folder stand-ins.
 void readSystemInfo();
 
-// Defaults, the interface language from the locale, then the persisted keys.
+// Defaults, the interface language from the locale, then the persisted keys. When the store's
+// file exists but cannot be read in full, the user's choices are unknown: nothing is done on
+// their behalf in this run (no first-run box, no cleaning at start, the start-with-session
+// registration left as it is), and the file is not written.
 void loadSettings();
 
-// Writes or removes one key of the store. While the store's file holds a value QSettings
-// cannot parse and cannot be rewritten, the change waits in memory until the file is clean.
+// Writes or removes one key of the store. A write that does not reach the disk stays in memory
+// and is tried again every 2 seconds and when the program quits.
 void writeSetting(const QString &key, const QVariant &value);
 void removeSetting(const QString &key);
 
-// Tries again to take unparsable values out of the store's file, waiting up to lockWaitMs
-// for its lock, then writes what waited. True when nothing waits any longer.
-bool flushHeldSettings(int lockWaitMs);
+// Has the store write the changes its file does not hold yet; true when none wait any longer.
+bool writePendingSettings();
 
 // The language a locale name selects: the full name, else its language part, else "en".
 QString defaultLanguageFor(const QString &localeName);

@@ -48,6 +48,17 @@ int openWithNoAtime(int dirfd, const char *name, int flags)
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+RemovalHook removalHook = nullptr;
+
+bool removeAt(int dirfd, const char *name, int flags)
+{
+    if (::unlinkat(dirfd, name, flags) != 0)
+        return false;
+    if (removalHook)
+        removalHook(dirfd, name);
+    return true;
+}
+
 qint64 msecs(const statx_timestamp &t)
 {
     return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
@@ -278,13 +289,13 @@ private:
             break;
         case Mode::DeleteOld:
             // Sockets, pipes and device nodes are not temporary files: they are left alone.
-            if (plain && isOldIn(f, st) && ::unlinkat(f.fd, name, 0) == 0) {
+            if (plain && isOldIn(f, st) && removeAt(f.fd, name, 0)) {
                 ++m_result.count;
                 m_result.bytes += st.stx_size;
             }
             break;
         case Mode::RemoveAll:
-            if (::unlinkat(f.fd, name, 0) == 0) {
+            if (removeAt(f.fd, name, 0)) {
                 ++m_result.count;
                 m_result.bytes += st.stx_size;
             }
@@ -307,7 +318,7 @@ private:
         if (fd < 0) {
             // Unreadable: nothing inside can be judged, but an empty old folder may still go.
             if (old || m_mode == Mode::RemoveAll)
-                ::unlinkat(f.fd, name, AT_REMOVEDIR);
+                removeAt(f.fd, name, AT_REMOVEDIR);
             return;
         }
         Frame child{fd, 0, 0, {}, 0, 0, old, offset, qMax(f.changed, msecs(st.stx_ctime))};
@@ -363,7 +374,7 @@ private:
         }
         // Removed before it is closed, so that nobody can lock it in between.
         if (removesFolder(child))
-            ::unlinkat(parent.fd, parent.names.constData() + child.nameInParent, AT_REMOVEDIR);
+            removeAt(parent.fd, parent.names.constData() + child.nameInParent, AT_REMOVEDIR);
         ::close(child.fd);
         m_stack.pop_back();
     }
@@ -435,6 +446,11 @@ bool listFolder(int dirfd, QByteArray &names)
 Result walk(int dirfd, Mode mode, const LimitFunction &limit, const FolderIds &skip)
 {
     return Walker(mode, limit, skip).run(dirfd);
+}
+
+void setRemovalHook(RemovalHook hook)
+{
+    removalHook = hook;
 }
 
 namespace {

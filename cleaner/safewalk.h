@@ -65,6 +65,11 @@ int openFolderAt(int dirfd, const char *name);
 // they lie in the tree (the tree's own top included), are neither entered nor removed.
 Result walk(int dirfd, Mode mode, const LimitFunction &limit = LimitFunction(), const FolderIds &skip = FolderIds());
 
+// For tests: called after a walk removed the entry name from the folder open at dirfd, so that a
+// test can look at what holds at that moment. None is set in the program.
+using RemovalHook = void (*)(int dirfd, const char *name);
+void setRemovalHook(RemovalHook hook);
+
 // Removes the entry name below dirfd, a folder with everything in it (as RemoveAll does). True when it is gone.
 bool removeEntry(int dirfd, const char *name);
 

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -123,6 +124,47 @@ inline bool setMode(const QString &path, unsigned mode)
 inline int entries(const QString &path)
 {
     return int(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Whether the file system of path records a birth time (statx gives STATX_BTIME).
+inline bool hasBirthTime(const QString &path)
+{
+    struct statx st;
+    return ::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) == 0 &&
+           (st.stx_mask & STATX_BTIME);
+}
+
+enum class LockAnswer
+{
+    Granted,
+    Refused,
+    Failed // the folder could not be opened, or the child did not answer
+};
+
+// Asks, from a child process and without waiting, for a shared BSD lock (flock) on a folder, as
+// another program would; the lock goes with the child.
+inline LockAnswer tryLockShared(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls here: the parent may have other threads.
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            ::_exit(2);
+        ::_exit(::flock(fd, LOCK_SH | LOCK_NB) == 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return LockAnswer::Failed;
+    switch (WEXITSTATUS(status)) {
+    case 0:
+        return LockAnswer::Granted;
+    case 1:
+        return LockAnswer::Refused;
+    default:
+        return LockAnswer::Failed;
+    }
 }
 
 // A BSD lock (flock) on a folder, held by a child process, as another program would hold it,

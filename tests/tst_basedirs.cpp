@@ -1,7 +1,6 @@
 #include "app/autostart.h"
 #include "app/basedirs.h"
 #include "app/globals.h"
-#include "app/settingsguard.h"
 #include "cleaner/trash.h"
 #include "cleanertree.h"
 #include "dialogs/statswindow.h"
@@ -195,7 +194,7 @@ private slots:
         }
         const QStringList before = contents(current);
 
-        // Settings: the store's own file, and the system files QSettings and the guard both read.
+        // Settings: the store's own file, and the system files QSettings reads for keys it lacks.
         basedirs::applyToSettings();
         {
             QSettings store(QSettings::NativeFormat, QSettings::UserScope, "OSTRAVEN", "Quillmere");
@@ -205,13 +204,6 @@ private slots:
                 writeText(lastSystem, "[General]\nsystem=true\n");
             store.sync();
             QVERIFY(!store.contains("planted"));
-            const QStringList fallbacks = settingsguard::fallbackFiles(store);
-            for (const QString &path : fallbacks)
-                QVERIFY2(!QFileInfo(path).absoluteFilePath().startsWith(current + '/'), qPrintable(path));
-            for (const QString &dir : expectedSystem) {
-                QVERIFY(fallbacks.contains(dir + "/OSTRAVEN/Quillmere.conf"));
-                QVERIFY(fallbacks.contains(dir + "/OSTRAVEN.conf"));
-            }
             QCOMPARE(store.contains("system"), lastSystem.startsWith(testenv::root()));
             store.setValue("written", true);
             store.sync();

@@ -156,36 +156,31 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
     }
 
-    // Values that QSettings cannot parse (list counts it would reserve gigabytes for) under keys
-    // of every kind, and in a section the program never reads: the program takes them out of
-    // the file, starts, and keeps running.
+    // Values that Qt's own INI parser could not bear (list counts it would reserve gigabytes for)
+    // under keys of every kind, and in a section the program never reads: to the program they are
+    // text. It starts, keeps running, and leaves the file as it was.
     void startsOnAStoreQtCannotParse()
     {
         const QString store = settings.fileName();
         QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
         QFile file(store);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nStartWithWindowFlag=false\nPauseFlag=true\n"
-                   "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
-                   "DelTempHours=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
-                   "LanguageName=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
-                   "FirstScreenDone=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
-                   "TrashNumber=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
-                   "[Other]\nKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+        const QByteArray contents = "[General]\nStartWithWindowFlag=false\nPauseFlag=true\n"
+                                    "AnalysisPower=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                                    "DelTempHours=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
+                                    "FirstScreenDone=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n"
+                                    "LanguageName=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                                    "TrashNumber=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n\n"
+                                    "[Other]\nKey=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n";
+        file.write(contents);
         file.close();
 
         QProcess *child = start();
         QVERIFY(settle(child));
-        const auto stored = [&] {
-            QFile now(store);
-            return now.open(QIODevice::ReadOnly) ? now.readAll() : QByteArray("@Variant(");
-        };
-        QVERIFY2(QTest::qWaitFor([&] { return !stored().contains("@Variant("); }, 20000), stored().constData());
         QTest::qWait(1000);
         QCOMPARE(child->state(), QProcess::Running);
-        QSettings kept(store, QSettings::IniFormat);
-        QCOMPARE(kept.value(QStringLiteral("StartWithWindowFlag")).toString(), QStringLiteral("false"));
-        QCOMPARE(kept.value(QStringLiteral("PauseFlag")).toString(), QStringLiteral("true"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
     }
 
     // In another session or from another path, the per-session check does not see the first

@@ -19,6 +19,29 @@ namespace {
 constexpr qint64 hour = 3600;
 const QString sentinel = QStringLiteral("sentinel");
 
+// At each removal the deletion makes, another process asks for a lock on one folder: what it
+// got, by the name removed, for removals in that folder and for those elsewhere.
+struct LockWatch
+{
+    QString folder;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    QStringList inside;
+    QStringList elsewhere;
+};
+LockWatch *lockWatch = nullptr;
+
+void askForLockAtRemoval(int dirfd, const char *name)
+{
+    struct stat st;
+    const bool inside = ::fstat(dirfd, &st) == 0 && st.st_dev == lockWatch->dev && st.st_ino == lockWatch->ino;
+    const tree::LockAnswer answer = tree::tryLockShared(lockWatch->folder);
+    const char *word = answer == tree::LockAnswer::Granted   ? "granted"
+                       : answer == tree::LockAnswer::Refused ? "refused"
+                                                             : "failed";
+    (inside ? lockWatch->inside : lockWatch->elsewhere) << QStringLiteral("%1: %2").arg(QFile::decodeName(name), word);
+}
+
 } // namespace
 
 class TestTempFiles : public QObject
@@ -203,6 +226,35 @@ private slots:
         QVERIFY(!tree::exists(justBefore));
     }
 
+    // A folder counts from its birth, whatever its read and modified times say: an empty folder
+    // unpacked from an archive (tar -x gives it the archive's times) stays for the chosen hours, and
+    // goes once they have passed. Birth times are real, so the clock is real, or moved past them.
+    void folderCountsFromItsBirth_data()
+    {
+        QTest::addColumn<int>("offsetHours");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("born just now") << 0 << true;
+        QTest::newRow("born 11 hours before the cleaning") << 11 << false;
+    }
+
+    void folderCountsFromItsBirth()
+    {
+        QFETCH(int, offsetHours);
+        QFETCH(bool, kept);
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString unpacked = tree::folder(source + QLatin1String("/unpacked"));
+        if (!tree::hasBirthTime(unpacked))
+            QSKIP("no birth time on this file system (statx gives no STATX_BTIME): folders are judged by their "
+                  "read and modified times alone here");
+        const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - 100 * hour * 1000;
+        QVERIFY(tree::setTimes(unpacked, longAgo, longAgo));
+        // Limit 1 hour, started 10 hours ago: the limit lies 10 hours before the clock's now.
+        machine(1, 10, offsetHours);
+
+        deleteOldFilesIn(source);
+        QCOMPARE(tree::exists(unpacked), kept);
+    }
+
     // A file moved in by a rename keeps its birth, read and modified times: only its status-change
     // time tells when it arrived, and it counts. A folder's own does not count for its own removal:
     // emptying the folder or giving it its owner's write bit changes it.
@@ -338,6 +390,47 @@ private slots:
         QVERIFY(hasOldFilesIn(source));
         deleteOldFilesIn(source);
         QCOMPARE(tree::entries(source), 0);
+    }
+
+    // While the deletion works in a folder it holds the folder's lock, so that a program that asks for
+    // a lock meanwhile is refused rather than watching its files go; once the deletion has left the
+    // folder, the program gets its lock. The lock is asked for at every removal, wherever it is made.
+    void deletionHoldsTheFolderLockWhileInside()
+    {
+        const QDateTime now = everythingOld();
+        const QString source = tree::folder(work + QLatin1String("/source"));
+        const QString busy = tree::folder(source + QLatin1String("/busy"));
+        QStringList inside, elsewhere;
+        for (int i = 0; i < 4; ++i) {
+            tree::file(busy + QStringLiteral("/old%1").arg(i));
+            inside << QStringLiteral("old%1: refused").arg(i);
+            tree::file(source + QStringLiteral("/beside/old%1").arg(i));
+            elsewhere << QStringLiteral("old%1: granted").arg(i);
+        }
+        elsewhere << QStringLiteral("beside: granted");
+        // Keeps the folder, so that it can be locked once the deletion is done.
+        const QString recent = tree::file(busy + QLatin1String("/recent"));
+        QVERIFY(tree::setTimes(recent, now.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(busy).constData(), &st) == 0);
+        LockWatch watch{busy, st.st_dev, st.st_ino, {}, {}};
+        lockWatch = &watch;
+        {
+            safewalk::setRemovalHook(askForLockAtRemoval);
+            const auto unhook = qScopeGuard([] {
+                safewalk::setRemovalHook(nullptr);
+                lockWatch = nullptr;
+            });
+            deleteOldFilesIn(source);
+        }
+
+        watch.inside.sort();
+        watch.elsewhere.sort();
+        elsewhere.sort();
+        QCOMPARE(watch.inside, inside);
+        QCOMPARE(watch.elsewhere, elsewhere);
+        QVERIFY(tree::exists(recent));
+        QVERIFY(tree::tryLockShared(busy) == tree::LockAnswer::Granted);
     }
 
     // The user's wish to empty the trash holds whatever another program locks in it.
