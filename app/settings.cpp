@@ -97,18 +97,22 @@ bool isWholeNumber(const QString &text)
 
 // A stored whole number clamped to minimum..maximum by its full value: converting straight to
 // int keeps the low 32 bits of a longer number, so 2^32 + 1 hours would read as 1 and let the
-// cleaner delete files an hour old. Anything else keeps the default.
-void readInt(const char *key, int &global, int minimum, int maximum)
+// cleaner delete files an hour old. Anything else keeps the default. False when a value is
+// stored but is no whole number.
+bool readInt(const char *key, int &global, int minimum, int maximum)
 {
     QString text;
-    if (!storedText(key, text) || !isWholeNumber(text))
-        return;
+    if (!storedText(key, text))
+        return true;
+    if (!isWholeNumber(text))
+        return false;
     bool fits = false;
     qint64 number = text.toLongLong(&fits);
     // Too long even for 64 bits, yet its sign still tells which end of the range it lies beyond.
     if (!fits)
         number = text.startsWith(QLatin1Char('-')) ? minimum : maximum;
     global = int(qBound(qint64(minimum), number, qint64(maximum)));
+    return true;
 }
 
 void readTotal(const char *key, quint64 &global)
@@ -216,7 +220,10 @@ void loadSettings()
     readBool("DelTempEnvFlag", delTempEnvFlag);
     readBool("DelTempWinFlag", delTempWinFlag);
     readBool("DelTempDrivesFlag", delTempDrivesFlag);
-    readInt("DelTempHours", delTempHours, 1, 999);
+    // An age stored in another form (a typed value, a fraction) may stand for far more hours
+    // than the default: nothing is cleaned at start on the default's word.
+    if (!readInt("DelTempHours", delTempHours, 1, 999))
+        atStartDelTempFlag = false;
     readBool("DelTempMessageFlag", delTempMessageFlag);
     readBool("AtStartCleanTrashFlag", atStartCleanTrashFlag);
     readBool("TrashSoundFlag", trashSoundFlag);

@@ -141,12 +141,11 @@ private slots:
                 << QVariantMap() << QByteArray("[General]\nStartWithWindowFlag=true\n");
 
         // An integer key is read by its full value and then clamped: a number past either end of
-        // the range gives that end, also when it does not fit in 32 or even 64 bits. Anything but
-        // a whole number, a typed value among them, keeps the default; the file keeps it as it was.
+        // the range gives that end, also when it does not fit in 32 or even 64 bits.
         const struct
         {
             const char *key;
-            QByteArray stored;
+            const char *stored;
             int loaded;
             const char *why;
         } clamps[] = {
@@ -169,19 +168,39 @@ private slots:
             {"DelTempHours", "+00000000000000000000048", 48, "leading zeros past 64 bits' worth of digits"},
             {"DelTempHours", "\" 12 \"", 12, "in quotes, with blanks"},
             {"DelTempHours", "48 ; two days", 48, "before a comment"},
-            {"DelTempHours", "abc", 24, "no number: the default"},
-            {"DelTempHours", "1e3", 24, "no whole number: the default"},
-            {"DelTempHours", "\"-\"", 24, "a sign alone: the default"},
-            {"DelTempHours", "@Variant(\\0\\0\\0\\x84\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff)", 24,
-             "an unsigned long as Qt types it is text: the default"},
-            {"AnalysisPower", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", 1, "an int as Qt types it is text: the default"},
-            {"AnalysisPower", hugeList, 1, "a list Qt would reserve gigabytes for is text: the default"},
-            {"DelTempHours", deepList, 24, "lists nested 100000 deep are text: the default"},
         };
         for (const auto &clamp : clamps)
-            QTest::addRow("%s stored as %.40s: %d, %s", clamp.key, clamp.stored.constData(), clamp.loaded, clamp.why)
+            QTest::addRow("%s stored as %s: %d, %s", clamp.key, clamp.stored, clamp.loaded, clamp.why)
                 << "[General]\nStartWithWindowFlag=true\n" + QByteArray(clamp.key) + '=' + clamp.stored + '\n'
                 << QVariantMap{{clamp.key, clamp.loaded}} << same;
+
+        // Anything but a whole number, a typed value among them, keeps the default, and the file
+        // keeps it as it was. An age in such a form may mean more hours than the default, so
+        // nothing is cleaned at start.
+        const struct
+        {
+            const char *key;
+            QByteArray stored;
+            const char *why;
+        } others[] = {
+            {"DelTempHours", "abc", "no number"},
+            {"DelTempHours", "1e3", "no whole number"},
+            {"DelTempHours", "\"-\"", "a sign alone"},
+            {"DelTempHours", "", "nothing"},
+            {"DelTempHours", "@Variant(\\0\\0\\0\\x84\\xff\\xff\\xff\\xff\\xff\\xff\\xff\\xff)",
+             "an unsigned long as Qt types it"},
+            {"DelTempHours", deepList, "lists nested 100000 deep"},
+            {"AnalysisPower", "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)", "an int as Qt types it"},
+            {"AnalysisPower", hugeList, "a list Qt would reserve gigabytes for"},
+        };
+        for (const auto &other : others) {
+            QVariantMap changed;
+            if (qstrcmp(other.key, "DelTempHours") == 0)
+                changed.insert("AtStartDelTempFlag", false);
+            QTest::addRow("%s stored as %.40s, %s: the default", other.key, other.stored.constData(), other.why)
+                << "[General]\nStartWithWindowFlag=true\n" + QByteArray(other.key) + '=' + other.stored + '\n'
+                << changed << same;
+        }
 
         QTest::newRow("saved en wins over the locale")
             << QByteArray("[General]\nStartWithWindowFlag=true\nLanguageName=en\n")
@@ -245,8 +264,9 @@ private slots:
             << twoDays << same;
         QTest::newRow("CRLF line ends") << QByteArray("[General]\r\nDelTempHours=48\r\nStartWithWindowFlag=false\r\n")
                                         << twoDays << same;
-        QTest::newRow("a UTF-8 byte-order mark")
-            << QByteArray("\xef\xbb\xbf" "DelTempHours=48\nStartWithWindowFlag=false\n") << twoDays << same;
+        QTest::newRow("a UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                               "DelTempHours=48\nStartWithWindowFlag=false\n")
+                                                 << twoDays << same;
         QTest::newRow("keys before any section")
             << QByteArray("DelTempHours=48\nStartWithWindowFlag=false\n") << twoDays << same;
         QTest::newRow("[general] in lower case, blanks around =, a key given twice: the last one")

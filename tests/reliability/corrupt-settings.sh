@@ -12,8 +12,9 @@
 # encode those keys again: no corrupted file may ever turn them on.
 #
 # Then it checks the age that the cleaner uses when "DelTempHours" holds a number too large
-# for an int: a file three days old in the private temporary folder must stay. A value typed
-# by QSettings is never interpreted: it reads as the default 24 hours, and the file goes.
+# for an int, as text or typed by QSettings: a file three days old in the private temporary
+# folder must stay. A typed value is never interpreted: it reads as the default, and since the
+# age it stands for is unknown, nothing is cleaned at start.
 set -u
 
 program=${1:?usage: corrupt-settings.sh QUILLMERE [COUNT]}
@@ -159,10 +160,12 @@ old_file="$root/tmp/three-days-old"
 if [ "$ahead" -gt $((990 * 3600)) ]; then
     echo "note: up for $uptime_s s, so a file older than the system start is older than 999 hours: age check skipped"
 else
-    # Huge numbers clamp by their full value, never wrap (2^32 + 1 would be 1 hour); the unsigned
-    # long 2^64 - 1 typed by QSettings is plain text, so the default.
-    typed_huge='@Variant(\0\0\0\x84\xff\xff\xff\xff\xff\xff\xff\xff)'
-    for hours in 48 4294967297 2147483648 99999999999999999999 "$typed_huge"; do
+    # Huge as text, clamped by the full value and never wrapped (2^32 + 1 would be 1 hour), and
+    # typed: unsigned long 2^64 - 1 and 2^63 + 1, the JSON number 1e30, the double and the float +inf.
+    for hours in 48 4294967297 2147483648 99999999999999999999 \
+        '@Variant(\0\0\0\x84\xff\xff\xff\xff\xff\xff\xff\xff)' '@Variant(\0\0\0\x84\x80\0\0\0\0\0\0\x1)' \
+        '@Variant(\0\0\0\x8e\x2\x46)>Y9\xa0\x8c\xea)' '@Variant(\0\0\0\x6\x7f\xf0\0\0\0\0\0\0)' \
+        '@Variant(\0\0\0\x87\x7f\x80\0\0)'; do
         rm -rf "${root:?}/tmp" && mkdir "$root/tmp"
         printf '12345' >"$old_file"
         printf '[General]\nAtStartCleanTrashFlag=false\nDelTempWinFlag=false\nDelTempDrivesFlag=false\n%s\n' \
@@ -182,12 +185,6 @@ else
                 fail "DelTempHours=48 kept a file three days old: the clock did not move, the check would prove nothing"
             else
                 pass "DelTempHours=48 deletes a file three days old"
-            fi
-        elif [ "$hours" = "$typed_huge" ]; then
-            if [ -e "$old_file" ]; then
-                fail "DelTempHours=$hours kept a file three days old: the typed value was interpreted"
-            else
-                pass "DelTempHours=$hours reads as the default 24 hours: a file three days old is deleted"
             fi
         elif [ -e "$old_file" ]; then
             pass "DelTempHours=$hours keeps a file three days old"
